@@ -1,0 +1,30 @@
+#pragma once
+// Every message box, input box and file dialog of the program goes through this seam.
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+enum class MsgButtons { Ok, YesNo, OkCancel };
+enum class MsgIcon { None, Information, Exclamation, Critical };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // An empty title means the program's title.
+    virtual MsgResult message(QWidget* parent, const QString& text, const QString& title = {},
+                              MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None) = 0;
+    // The typed text; an empty text on Cancel.
+    virtual QString inputBox(QWidget* parent, const QString& prompt, const QString& title = {},
+                             const QString& defaultText = {}) = 0;
+    // filter: description/pattern pairs joined by "|". The chosen path, or empty on cancel.
+    virtual QString openFile(QWidget* parent, const QString& filter) = 0;
+    virtual QString saveFile(QWidget* parent, const QString& proposedName, const QString& defaultExt) = 0;
+    virtual void beep() = 0;
+};
+
+inline const QString& programTitle() {
+    static const QString title = QStringLiteral("Corvanta");
+    return title;
+}

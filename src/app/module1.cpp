@@ -1,0 +1,83 @@
+#include "module1.h"
+
+#include "form1.h"
+#include "form3.h"
+
+#include <QDir>
+#include <QFile>
+
+Module1::Module1(QString programFolder, AppServices services, std::function<void(int)> terminate)
+    : folder_(std::move(programFolder)), services_(services), terminate_(std::move(terminate)),
+      keys_(db::DatabaseKeys::load(folder_)), loader_(host_) {
+    connect(&host_, &imaging::ProcessingHost::loadFailed, this, [this](const QString&) {
+        services_.dialogs.message(nullptr, imaging::ProcessingHost::loadFailedText(),
+                                  imaging::ProcessingHost::loadFailedTitle(), MsgButtons::Ok,
+                                  MsgIcon::Information);
+    });
+}
+
+Module1::~Module1() = default;
+
+void Module1::Main() {
+    form1_ = std::make_unique<Form1>(*this);
+    if (!form1_->load())
+        failStartup();
+}
+
+void Module1::failStartup() {
+    services_.dialogs.message(nullptr, QStringLiteral("Error Encountered. Program Ended."));
+    state_.ExitOnUnload = true;
+    unloadMainWindow();
+}
+
+void Module1::ReloadMainWindow() {
+    unloadMainWindow();
+    form1_ = std::make_unique<Form1>(*this);
+    if (!form1_->load()) {
+        failStartup();
+        return;
+    }
+    if (state_.ReselectPosition > 0)
+        form1_->selectListIndex(state_.ReselectPosition - 1);
+    state_.ReselectPosition = 0;
+}
+
+void Module1::unloadMainWindow() {
+    const bool exiting = state_.ExitOnUnload;
+    if (form1_) {
+        form1_->saveBeforeUnload();
+        form1_.reset(); // closes its data controls, and with them the database files
+    }
+    if (exiting)
+        endProgram();
+}
+
+void Module1::showPasswordPrompt() {
+    if (!form3_)
+        form3_ = std::make_unique<Form3>(*this);
+    form3_->show();
+}
+
+void Module1::closePasswordPrompt() {
+    if (!form3_)
+        return;
+    form3_->hide();
+    form3_.release()->deleteLater();
+}
+
+void Module1::deleteTemporaryFiles() {
+    QFile::remove(folder_ + QStringLiteral("/Help.mht"));
+    QDir dir(folder_);
+    for (const QString& name : dir.entryList({QStringLiteral("TmpPic*.*")}, QDir::Files))
+        QFile::remove(dir.filePath(name));
+}
+
+void Module1::endProgram() {
+    if (ended_)
+        return;
+    ended_ = true;
+    deleteTemporaryFiles();
+    closePasswordPrompt();
+    // Every database change is committed by now: the main window and its files are closed.
+    terminate_(host_.isCreated() ? -1 : 0);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The picture list ComboPictXrays, the list builder, finding by typing, and the navigation strip.
+#include <QObject>
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class Form1;
+class PictureDisplayPart;
+
+class PictureListPart : public QObject {
+    Q_OBJECT
+public:
+    PictureListPart(Form1& form, PictureDisplayPart& display);
+
+    // The list builder (CmdPictures): record sources, list, first picture shown.
+    void CmdPictures_Click();
+    // Selecting a name: the record at ListIndex + 1 becomes current and is shown.
+    void ComboPictXrays_Click();
+    // Finding by typing, on every edit of the list's text.
+    void ComboPictXrays_Change();
+    // Navigation: 1 previous, 2 next, 3 first, 4 last.
+    void ComdADOMove_Click(int index);
+
+    // Setting ListIndex selects and shows that record, as a click on the name does.
+    void setListIndex(int index);
+    int listIndex() const;
+    QString listText() const;
+    QComboBox* combo() const { return combo_; }
+
+    void setPositionText(const QString& text);
+    void setSizeText(const QString& text);
+    QLineEdit* text1() const { return text1_; }
+    QLineEdit* text2() const { return text2_; }
+    QLineEdit* text4() const { return text4_; }
+
+    static QString findPrompt() { return QStringLiteral("Select or Type few characters to Find Picture"); }
+    static QString emptyPrompt() { return QStringLiteral("Click + Icon on the Tool Bar to ADD a Picture "); }
+
+signals:
+    // The list was built with the category filter on; checkBox: the window is still loading.
+    void filterShown(const QString& category, bool checkBox);
+    // A name was selected (the browser pane hides).
+    void pictureSelected();
+
+private:
+    void showExtent();
+    void stopSlideShow();
+
+    Form1& form_;
+    PictureDisplayPart& display_;
+    QComboBox* combo_;
+    QWidget* strip_;
+    QLineEdit* text1_;
+    QLineEdit* text2_;
+    QLineEdit* text4_;
+    QPushButton* commandSetfocus_;
+};

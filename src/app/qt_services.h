@@ -1,0 +1,38 @@
+#pragma once
+// The real dialogs, shell, clock and random source.
+#include "clock.h"
+#include "dialogs.h"
+#include "shell.h"
+
+#include <random>
+
+class QtDialogs : public Dialogs {
+public:
+    MsgResult message(QWidget* parent, const QString& text, const QString& title, MsgButtons buttons,
+                      MsgIcon icon) override;
+    QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
+                     const QString& defaultText) override;
+    QString openFile(QWidget* parent, const QString& filter) override;
+    QString saveFile(QWidget* parent, const QString& proposedName, const QString& defaultExt) override;
+    void beep() override;
+};
+
+class QtShell : public Shell {
+public:
+    bool open(const QString& target) override;
+    bool start(const QString& program, const QStringList& arguments) override;
+};
+
+class SystemClock : public Clock {
+public:
+    QDate today() const override { return QDate::currentDate(); }
+};
+
+class TimerSeededRandom : public RandomSource {
+public:
+    TimerSeededRandom();
+    double next() override;
+
+private:
+    std::mt19937 engine_;
+};

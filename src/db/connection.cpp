@@ -1,0 +1,79 @@
+#include "connection.h"
+
+#include "db_error.h"
+
+#include <QFileInfo>
+#include <sqlcipher/sqlite3.h>
+
+namespace db {
+
+namespace {
+QString lastMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+} // namespace
+
+Connection::Connection(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+std::shared_ptr<Connection> Connection::open(const QString& path, const QString& key, Mode mode) {
+    const bool exists = QFileInfo(path).isFile();
+    if (mode == Mode::OpenExisting && !exists)
+        throw DbError::fromSqlite(SQLITE_CANTOPEN, path);
+    if (mode == Mode::CreateNew && QFileInfo::exists(path))
+        throw DbError(DbError::Kind::Other, QStringLiteral("File already exists: %1").arg(path));
+
+    sqlite3* raw = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::CreateNew ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
+    std::shared_ptr<Connection> conn(new Connection(raw, path));
+    if (rc != SQLITE_OK)
+        throw DbError::fromSqlite(rc == SQLITE_CANTOPEN ? SQLITE_CANTOPEN : rc, path);
+    sqlite3_extended_result_codes(raw, 1);
+
+    const QByteArray k = key.toUtf8();
+    if (sqlite3_key(raw, k.constData(), int(k.size())) != SQLITE_OK)
+        conn->fail(sqlite3_extended_errcode(raw));
+    const QByteArray pageSize = "PRAGMA cipher_page_size = " + QByteArray::number(kCipherPageSize);
+    conn->exec(pageSize.constData());
+    conn->exec("PRAGMA kdf_iter = 64000");
+    // Reading the schema is the first access that decrypts: a wrong key fails here.
+    conn->exec("SELECT count(*) FROM sqlite_master");
+    conn->exec("PRAGMA foreign_keys = ON");
+    return conn;
+}
+
+void Connection::exec(const char* sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK)
+        fail(sqlite3_extended_errcode(db_));
+}
+
+void Connection::rekey(const QString& newKey) {
+    const QByteArray k = newKey.toUtf8();
+    if (sqlite3_rekey(db_, k.constData(), int(k.size())) != SQLITE_OK)
+        fail(sqlite3_extended_errcode(db_));
+}
+
+qint64 Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+
+void Connection::fail(int code) const {
+    if ((code & 0xff) == SQLITE_NOTADB)
+        throw DbError::fromSqlite(SQLITE_NOTADB, path_);
+    throw DbError::fromSqlite(code, lastMessage(db_));
+}
+
+Transaction::Transaction(Connection& c) : conn_(c) { conn_.exec("BEGIN IMMEDIATE"); }
+
+Transaction::~Transaction() {
+    if (!done_)
+        sqlite3_exec(conn_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    conn_.exec("COMMIT");
+    done_ = true;
+}
+
+} // namespace db

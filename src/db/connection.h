@@ -1,0 +1,56 @@
+#pragma once
+// One open SQLCipher database file; shared by the data controls that read it.
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+
+namespace db {
+
+class Connection {
+public:
+    enum class Mode { OpenExisting, CreateNew };
+
+    // Opens path with key. Throws DbError: MissingFile, WrongKeyOrNotDatabase, Other.
+    static std::shared_ptr<Connection> open(const QString& path, const QString& key,
+                                            Mode mode = Mode::OpenExisting);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* handle() const { return db_; }
+    const QString& path() const { return path_; }
+
+    // Runs fixed SQL text without parameters; throws DbError on failure.
+    void exec(const char* sql);
+    // Re-encrypts the whole file with a new key.
+    void rekey(const QString& newKey);
+    qint64 lastInsertId() const;
+
+    // Throws the DbError for the connection's last failure.
+    [[noreturn]] void fail(int code) const;
+
+    // Encrypted page size; larger pages read and write picture bytes faster.
+    static constexpr int kCipherPageSize = 65536;
+
+private:
+    Connection(sqlite3* db, QString path);
+    sqlite3* db_;
+    QString path_;
+};
+
+// Rolls back in its destructor unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& c);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& conn_;
+    bool done_ = false;
+};
+
+} // namespace db

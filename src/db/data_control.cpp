@@ -1,0 +1,28 @@
+#include "data_control.h"
+
+#include "connection.h"
+#include "db_error.h"
+
+namespace db {
+
+DataControl::DataControl(QObject* parent) : QObject(parent) {}
+DataControl::~DataControl() = default;
+
+void DataControl::refresh() {
+    if (!conn_)
+        throw DbError(DbError::Kind::Other, QStringLiteral("The connection cannot be used to perform this "
+                                                           "operation. It is either closed or invalid in this "
+                                                           "context."));
+    auto fresh = std::make_unique<RecordSet>(conn_, source_);
+    connect(fresh.get(), &RecordSet::currentChanged, this, &DataControl::currentChanged);
+    rs_ = std::move(fresh);
+    emit currentChanged();
+}
+
+RecordSet& DataControl::recordset() const {
+    if (!rs_)
+        throw DbError(DbError::Kind::Other, QStringLiteral("Operation is not allowed when the object is closed."));
+    return *rs_;
+}
+
+} // namespace db

@@ -1,0 +1,39 @@
+#pragma once
+// A data control: a connection and a record source, opened as a record set by refresh().
+#include "record_set.h"
+
+#include <QObject>
+#include <memory>
+
+namespace db {
+
+class Connection;
+
+class DataControl : public QObject {
+    Q_OBJECT
+public:
+    explicit DataControl(QObject* parent = nullptr);
+    ~DataControl() override;
+
+    void setConnection(std::shared_ptr<Connection> conn) { conn_ = std::move(conn); }
+    const std::shared_ptr<Connection>& connection() const { return conn_; }
+    void setRecordSource(RecordSource source) { source_ = std::move(source); }
+    const RecordSource& recordSource() const { return source_; }
+
+    // Opens the record set again from the database; unsaved edits are dropped. Throws DbError.
+    void refresh();
+    bool isOpen() const { return rs_ != nullptr; }
+    // The open record set; throws DbError when refresh() has not succeeded.
+    RecordSet& recordset() const;
+
+signals:
+    // The current record changed: a move, a find, a refresh, an added or deleted record.
+    void currentChanged();
+
+private:
+    std::shared_ptr<Connection> conn_;
+    RecordSource source_;
+    std::unique_ptr<RecordSet> rs_;
+};
+
+} // namespace db

@@ -1,0 +1,408 @@
+#include "record_set.h"
+
+#include "connection.h"
+#include "db_error.h"
+#include "schema.h"
+#include "statement.h"
+
+#include <QCollator>
+#include <algorithm>
+#include <sqlcipher/sqlite3.h>
+
+namespace db {
+
+namespace {
+
+const QString kPhoto = QStringLiteral("Photo");
+constexpr qint64 kBlobStep = 1 << 20;
+
+// The unique indexes compare with SQLite's NOCASE: ASCII letters fold, nothing else does.
+bool nocaseEquals(const QString& a, const QString& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const QChar x = a[i], y = b[i];
+        if (x == y)
+            continue;
+        if (x.unicode() < 128 && y.unicode() < 128 && QChar::toLower(x.unicode()) == QChar::toLower(y.unicode()))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+RecordSet::RecordSet(std::shared_ptr<Connection> conn, RecordSource source)
+    : conn_(std::move(conn)), source_(std::move(source)) {
+    switch (source_.table) {
+    case RecordSource::Table::Pictures:
+        for (const auto& c : schema::pictureColumns())
+            columns_ << QLatin1String(c.name);
+        columns_ << QStringLiteral("ID");
+        break;
+    case RecordSource::Table::Categories:
+        columns_ << QStringLiteral("ID") << QStringLiteral("Description");
+        break;
+    case RecordSource::Table::Options:
+        columns_ << QStringLiteral("ID");
+        for (const auto& c : schema::optionColumns())
+            columns_ << QLatin1String(c.name);
+        break;
+    }
+    load();
+}
+
+RecordSet::~RecordSet() = default;
+
+const char* RecordSet::tableName() const {
+    switch (source_.table) {
+    case RecordSource::Table::Pictures:
+        return "Pictures";
+    case RecordSource::Table::Categories:
+        return "Categories";
+    case RecordSource::Table::Options:
+        return "Options";
+    }
+    return "";
+}
+
+int RecordSet::nameOrdinal() const {
+    switch (source_.table) {
+    case RecordSource::Table::Pictures:
+        return int(columns_.indexOf(QStringLiteral("PhotoDescription")));
+    case RecordSource::Table::Categories:
+        return 1;
+    case RecordSource::Table::Options:
+        return -1;
+    }
+    return -1;
+}
+
+void RecordSet::load() {
+    const int nameCol = nameOrdinal();
+    QString sql = QStringLiteral("SELECT ID, %1 FROM %2")
+                      .arg(nameCol >= 0 ? columns_[nameCol] : QStringLiteral("NULL"), QLatin1String(tableName()));
+    if (source_.table == RecordSource::Table::Pictures && source_.category)
+        sql += QStringLiteral(" WHERE Category = ? COLLATE NOCASE");
+    sql += QStringLiteral(" ORDER BY ID");
+    Statement st(*conn_, sql);
+    if (source_.table == RecordSource::Table::Pictures && source_.category)
+        st.bind(1, *source_.category);
+    while (st.step())
+        rows_.push_back({st.int64(0), st.text(1)});
+
+    if (source_.sortByName && rows_.size() > 1) {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setNumericMode(false);
+        std::vector<std::pair<QCollatorSortKey, size_t>> keys;
+        keys.reserve(rows_.size());
+        for (size_t i = 0; i < rows_.size(); ++i)
+            keys.emplace_back(collator.sortKey(rows_[i].name), i);
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+        std::vector<Row> sorted;
+        sorted.reserve(rows_.size());
+        for (const auto& k : keys)
+            sorted.push_back(std::move(rows_[k.second]));
+        rows_ = std::move(sorted);
+    }
+    pos_ = rows_.empty() ? 0 : 1;
+}
+
+int RecordSet::absolutePosition() const {
+    if (pendingNew_)
+        return int(rows_.size()) + 1;
+    if (rows_.empty())
+        return kPosUnknown;
+    if (pos_ < 1)
+        return kPosBOF;
+    if (pos_ > int(rows_.size()))
+        return kPosEOF;
+    return pos_;
+}
+
+void RecordSet::savePendingBeforeMove() {
+    if (isEditing())
+        update();
+}
+
+void RecordSet::goTo(int pos) {
+    savePendingBeforeMove();
+    pos_ = std::clamp(pos, 0, int(rows_.size()) + 1);
+    emit currentChanged();
+}
+
+void RecordSet::setAbsolutePosition(int pos) { goTo(pos); }
+void RecordSet::moveFirst() { goTo(rows_.empty() ? 0 : 1); }
+void RecordSet::moveLast() { goTo(int(rows_.size())); }
+void RecordSet::moveNext() { goTo(pendingNew_ ? int(rows_.size()) + 1 : pos_ + 1); }
+void RecordSet::movePrevious() { goTo(pendingNew_ ? int(rows_.size()) - 1 : pos_ - 1); }
+
+bool RecordSet::find(const Criterion& criterion) {
+    savePendingBeforeMove();
+    const int n = int(rows_.size());
+    for (int p = std::max(pos_, 1); p <= n; ++p) {
+        const Row& row = rows_[size_t(p - 1)];
+        bool match = false;
+        switch (criterion.kind) {
+        case Criterion::Kind::NameContains:
+            match = !row.name.isNull() && row.name.contains(criterion.text, Qt::CaseInsensitive);
+            break;
+        case Criterion::Kind::NameEquals:
+            match = !row.name.isNull() && nocaseEquals(row.name, criterion.text);
+            break;
+        case Criterion::Kind::IdEquals:
+            match = row.id == criterion.id;
+            break;
+        }
+        if (match) {
+            pos_ = p;
+            emit currentChanged();
+            return true;
+        }
+    }
+    pos_ = n + 1;
+    emit currentChanged();
+    return false;
+}
+
+qint64 RecordSet::currentId() const {
+    if (pendingNew_ || pos_ < 1 || pos_ > int(rows_.size()))
+        return 0;
+    return rows_[size_t(pos_ - 1)].id;
+}
+
+QString RecordSet::nameAt(int position) const {
+    if (position < 1 || position > int(rows_.size()))
+        return {};
+    return rows_[size_t(position - 1)].name;
+}
+
+const std::vector<QVariant>& RecordSet::currentValues() const {
+    const qint64 id = currentId();
+    if (id == 0)
+        throw DbError::noCurrentRecord();
+    if (!cache_ || cacheId_ != id) {
+        Statement st(*conn_, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?")
+                                 .arg(columns_.join(", "), QLatin1String(tableName())));
+        st.bindInt64(1, id);
+        if (!st.step())
+            throw DbError::noCurrentRecord();
+        std::vector<QVariant> values;
+        values.reserve(size_t(columns_.size()));
+        for (int i = 0; i < columns_.size(); ++i)
+            values.push_back(st.value(i));
+        cache_ = std::move(values);
+        cacheId_ = id;
+    }
+    return *cache_;
+}
+
+int RecordSet::ordinalOf(const QString& field) const {
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    throw DbError(DbError::Kind::Other,
+                  QStringLiteral("Item cannot be found in the collection corresponding to the requested "
+                                 "name or ordinal."));
+}
+
+QVariant RecordSet::value(int ordinal) const {
+    if (ordinal < 0 || ordinal >= columns_.size())
+        throw DbError(DbError::Kind::Other, QStringLiteral("Item cannot be found in the collection "
+                                                           "corresponding to the requested name or ordinal."));
+    if (auto it = pending_.find(ordinal); it != pending_.end())
+        return it->second;
+    if (pendingNew_)
+        return {};
+    return currentValues()[size_t(ordinal)];
+}
+
+QVariant RecordSet::value(const QString& field) const { return value(ordinalOf(field)); }
+
+void RecordSet::setValue(int ordinal, const QVariant& v) {
+    if (ordinal < 0 || ordinal >= columns_.size())
+        throw DbError(DbError::Kind::Other, QStringLiteral("Item cannot be found in the collection "
+                                                           "corresponding to the requested name or ordinal."));
+    if (!hasCurrent())
+        throw DbError::noCurrentRecord();
+    if (columns_[ordinal] == QLatin1String("ID"))
+        throw DbError(DbError::Kind::Other, QStringLiteral("Field cannot be updated."));
+    pending_[ordinal] = v.isNull() ? QVariant() : QVariant(v.toString());
+}
+
+void RecordSet::setValue(const QString& field, const QVariant& v) { setValue(ordinalOf(field), v); }
+
+qint64 RecordSet::actualSize(const QString& field) const {
+    if (field.compare(kPhoto, Qt::CaseInsensitive) == 0) {
+        if (pendingPhoto_)
+            return pendingPhoto_->size();
+        const qint64 id = currentId();
+        if (id == 0)
+            throw DbError::noCurrentRecord();
+        Statement st(*conn_, QStringLiteral("SELECT length(Photo) FROM PictureData WHERE ID = ?"));
+        st.bindInt64(1, id);
+        return st.step() ? st.int64(0) : 0;
+    }
+    const QVariant v = value(field);
+    return v.isNull() ? 0 : v.toString().size();
+}
+
+QByteArray RecordSet::getChunk(qint64 n) const {
+    const qint64 id = currentId();
+    if (id == 0)
+        throw DbError::noCurrentRecord();
+    if (n <= 0)
+        return {};
+    Statement exists(*conn_, QStringLiteral("SELECT Photo IS NOT NULL FROM PictureData WHERE ID = ?"));
+    exists.bindInt64(1, id);
+    if (!exists.step() || exists.int64(0) == 0)
+        return {};
+    Blob blob(*conn_, "PictureData", "Photo", id, false);
+    const qint64 length = std::min(n, blob.size());
+    QByteArray out(length, Qt::Uninitialized);
+    for (qint64 off = 0; off < length; off += kBlobStep) {
+        const qint64 part = std::min(kBlobStep, length - off);
+        blob.read(out.data() + off, int(part), off);
+    }
+    return out;
+}
+
+void RecordSet::appendChunk(const QByteArray& bytes) {
+    if (source_.table != RecordSource::Table::Pictures)
+        throw DbError(DbError::Kind::Other, QStringLiteral("Operation is not allowed in this context."));
+    if (!hasCurrent())
+        throw DbError::noCurrentRecord();
+    if (pendingPhoto_)
+        pendingPhoto_->append(bytes);
+    else if (pendingNew_)
+        pendingPhoto_ = bytes;
+    else
+        pendingPhoto_ = getChunk(actualSize(kPhoto)) + bytes;
+}
+
+void RecordSet::addNew() {
+    savePendingBeforeMove();
+    posBeforeNew_ = pos_;
+    pendingNew_ = true;
+    pending_.clear();
+    pendingPhoto_.reset();
+    emit currentChanged();
+}
+
+// Writes the picture bytes through an incremental blob, so no second copy of them is made.
+void RecordSet::writePhoto(qint64 id, bool replace) {
+    const QByteArray& bytes = *pendingPhoto_;
+    Statement st(*conn_, replace ? QStringLiteral("INSERT OR REPLACE INTO PictureData (ID, Photo) VALUES (?, ?)")
+                                 : QStringLiteral("INSERT INTO PictureData (ID, Photo) VALUES (?, ?)"));
+    st.bindInt64(1, id);
+    st.bindZeroBlob(2, bytes.size());
+    st.step();
+    if (bytes.isEmpty())
+        return;
+    Blob blob(*conn_, "PictureData", "Photo", id, true);
+    for (qint64 off = 0; off < bytes.size(); off += kBlobStep) {
+        const qint64 part = std::min(kBlobStep, qint64(bytes.size()) - off);
+        blob.write(bytes.constData() + off, int(part), off);
+    }
+}
+
+void RecordSet::update() {
+    if (!isEditing())
+        return;
+    if (!pendingNew_ && currentId() == 0)
+        throw DbError::noCurrentRecord();
+
+    Transaction tx(*conn_);
+    qint64 id = currentId();
+    if (pendingNew_) {
+        QStringList names, marks;
+        for (const auto& [ordinal, v] : pending_) {
+            names << columns_[ordinal];
+            marks << QStringLiteral("?");
+        }
+        const QString sql = names.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QLatin1String(tableName()))
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(QLatin1String(tableName()), names.join(", "), marks.join(", "));
+        Statement st(*conn_, sql);
+        int i = 1;
+        for (const auto& [ordinal, v] : pending_)
+            st.bind(i++, v);
+        st.step();
+        id = conn_->lastInsertId();
+        if (pendingPhoto_)
+            writePhoto(id, false);
+    } else {
+        if (!pending_.empty()) {
+            QStringList sets;
+            for (const auto& [ordinal, v] : pending_)
+                sets << columns_[ordinal] + QStringLiteral(" = ?");
+            Statement st(*conn_, QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?")
+                                     .arg(QLatin1String(tableName()), sets.join(", ")));
+            int i = 1;
+            for (const auto& [ordinal, v] : pending_)
+                st.bind(i++, v);
+            st.bindInt64(i, id);
+            st.step();
+        }
+        if (pendingPhoto_)
+            writePhoto(id, true);
+    }
+    tx.commit();
+
+    const int nameCol = nameOrdinal();
+    const auto named = nameCol >= 0 ? pending_.find(nameCol) : pending_.end();
+    if (pendingNew_) {
+        rows_.push_back({id, named != pending_.end() ? named->second.toString() : QString()});
+        pos_ = int(rows_.size());
+        pendingNew_ = false;
+    } else if (named != pending_.end()) {
+        rows_[size_t(pos_ - 1)].name = named->second.toString();
+    }
+    pending_.clear();
+    pendingPhoto_.reset();
+    cache_.reset();
+}
+
+void RecordSet::cancelUpdate() {
+    const bool wasNew = pendingNew_;
+    pending_.clear();
+    pendingPhoto_.reset();
+    pendingNew_ = false;
+    if (wasNew) {
+        pos_ = posBeforeNew_;
+        emit currentChanged();
+    }
+}
+
+void RecordSet::deleteCurrent() {
+    if (pendingNew_) {
+        cancelUpdate();
+        return;
+    }
+    const qint64 id = currentId();
+    if (id == 0)
+        throw DbError::noCurrentRecord();
+    pending_.clear();
+    pendingPhoto_.reset();
+    {
+        Transaction tx(*conn_);
+        if (source_.table == RecordSource::Table::Pictures) {
+            Statement photo(*conn_, QStringLiteral("DELETE FROM PictureData WHERE ID = ?"));
+            photo.bindInt64(1, id);
+            photo.step();
+        }
+        Statement st(*conn_, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(QLatin1String(tableName())));
+        st.bindInt64(1, id);
+        st.step();
+        tx.commit();
+    }
+    rows_.erase(rows_.begin() + (pos_ - 1));
+    cache_.reset();
+    emit currentChanged();
+}
+
+} // namespace db

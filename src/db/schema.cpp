@@ -1,0 +1,132 @@
+#include "schema.h"
+
+#include "connection.h"
+#include "db_error.h"
+#include "statement.h"
+
+#include <QFile>
+
+namespace db::schema {
+
+const std::vector<ColumnDef>& pictureColumns() {
+    static const std::vector<ColumnDef> cols = {
+        {"FirstName", 50},   {"LastName", 50},  {"Description", 255}, {"Category", 50},
+        {"Location", 150},   {"PhotoDescription", 150}, {"PhotoXtent", 50}, {"PhotoSize", 200},
+        {"Date", 50},        {"Notes", 0},      {"Phone", 150},       {"Email", 150},
+        {"Address", 0},      {"City", 50},      {"State", 50},        {"DOB", 50},
+        {"Zip", 50},         {"Height", 50},    {"Weight", 50},       {"MaritalSt", 50},
+        {"Gender", 50},      {"IDUs", 150},     {"Company", 150},     {"WorkPhone", 150},
+        {"Education", 150},
+    };
+    return cols;
+}
+
+const std::vector<ColumnDef>& optionColumns() {
+    static const std::vector<ColumnDef> cols = {
+        {"Options1", 200}, {"Options2", 200},  {"Options3", 200},  {"Options4", 200},
+        {"Options5", 255}, {"Options6", 200},  {"Options7", 200},  {"Options8", 200},
+        {"Options9", 200}, {"Options10", 200}, {"Options11", 200}, {"Options12", 200},
+    };
+    return cols;
+}
+
+const QStringList& defaultCategories() {
+    static const QStringList names = {
+        "Real Estate",          "Furniture",          "Personal",          "Cars",
+        "Homes",                "Furniture - Living Room", "Furniture - Dining Room",
+        "Furniture - BedRoom",  "Cars - American",    "Cars - German",     "Toys",
+        "Personal - Family",    "Personal - Mother",  "Personal - Father", "Personal - Grandmother",
+        "Personal - Sister",    "Personal - Brother", "Personal - Son",    "Personal - Daughter",
+        "Personal - Wife",      "Personal - Husband", "Cars - European",   "Cars - Japanese",
+    };
+    return names;
+}
+
+int maxLength(const QString& table, const QString& column) {
+    const auto find = [&](const std::vector<ColumnDef>& cols) {
+        for (const auto& c : cols)
+            if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+                return c.maxLength;
+        return 0;
+    };
+    if (table == QLatin1String("Pictures"))
+        return find(pictureColumns());
+    if (table == QLatin1String("Options"))
+        return find(optionColumns());
+    if (table == QLatin1String("Categories") && column == QLatin1String("Description"))
+        return 150;
+    return 0;
+}
+
+namespace {
+
+// A text column whose size the database itself enforces.
+QString textColumn(const ColumnDef& c, const char* collate = nullptr) {
+    QString def = QStringLiteral("%1 TEXT").arg(QLatin1String(c.name));
+    if (collate)
+        def += QStringLiteral(" COLLATE %1").arg(QLatin1String(collate));
+    if (c.maxLength > 0)
+        def += QStringLiteral(" CHECK (length(%1) <= %2)").arg(QLatin1String(c.name)).arg(c.maxLength);
+    return def;
+}
+
+} // namespace
+
+void createEmptyDatabase(Connection& conn) {
+    Transaction tx(conn);
+
+    QStringList pictureDefs;
+    for (const auto& c : pictureColumns()) {
+        const bool nameColumn = QLatin1String(c.name) == QLatin1String("PhotoDescription");
+        pictureDefs << textColumn(c, nameColumn ? "NOCASE" : nullptr);
+    }
+    pictureDefs << QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT");
+    Statement(conn, QStringLiteral("CREATE TABLE Pictures (%1)").arg(pictureDefs.join(", "))).step();
+    conn.exec("CREATE UNIQUE INDEX PhotoDescription ON Pictures (PhotoDescription COLLATE NOCASE)");
+    conn.exec("CREATE INDEX ID1 ON Pictures (IDUs)");
+    conn.exec("CREATE INDEX Category ON Pictures (Category COLLATE NOCASE)");
+    // The picture bytes, kept apart so listing and text edits never touch them.
+    conn.exec("CREATE TABLE PictureData (ID INTEGER PRIMARY KEY REFERENCES Pictures (ID) ON DELETE CASCADE, "
+              "Photo BLOB)");
+
+    conn.exec("CREATE TABLE Categories (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+              "Description TEXT COLLATE NOCASE CHECK (length(Description) <= 150))");
+    conn.exec("CREATE UNIQUE INDEX Description ON Categories (Description COLLATE NOCASE)");
+
+    QStringList optionDefs{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")};
+    for (const auto& c : optionColumns())
+        optionDefs << textColumn(c);
+    Statement(conn, QStringLiteral("CREATE TABLE Options (%1)").arg(optionDefs.join(", "))).step();
+
+    Statement addCategory(conn, QStringLiteral("INSERT INTO Categories (Description) VALUES (?)"));
+    for (const auto& name : defaultCategories()) {
+        addCategory.reset();
+        addCategory.bind(1, name);
+        addCategory.step();
+    }
+    Statement addOption(conn, QStringLiteral("INSERT INTO Options (ID, Options1) VALUES (?, ?)"));
+    for (int n = 1; n <= 10; ++n) {
+        addOption.reset();
+        addOption.bindInt64(1, n);
+        addOption.bind(2, QString::number(n));
+        addOption.step();
+    }
+    conn.exec("UPDATE Options SET Options3 = 'NoSort', Options4 = 'Compress', Options5 = '6650' WHERE ID = 1");
+    tx.commit();
+}
+
+void writeNewDatabase(const QString& path, const QString& key) {
+    {
+        auto conn = Connection::open(path, key, Connection::Mode::CreateNew);
+        try {
+            createEmptyDatabase(*conn);
+            return;
+        } catch (...) {
+            conn.reset();
+            QFile::remove(path);
+            throw;
+        }
+    }
+}
+
+} // namespace db::schema
