@@ -9,6 +9,7 @@
 Module1::Module1(QString programFolder, AppServices services, std::function<void(int)> terminate)
     : folder_(std::move(programFolder)), services_(services), terminate_(std::move(terminate)),
       keys_(db::DatabaseKeys::load(folder_)), loader_(host_) {
+    Q_INIT_RESOURCE(db_template); // the template lives in a static library
     connect(&host_, &imaging::ProcessingHost::loadFailed, this, [this](const QString&) {
         services_.dialogs.message(nullptr, imaging::ProcessingHost::loadFailedText(),
                                   imaging::ProcessingHost::loadFailedTitle(), MsgButtons::Ok,
