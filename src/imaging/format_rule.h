@@ -1,0 +1,17 @@
+#pragma once
+// Which pictures go through Magick++ rather than Qt's readers, decided by the name alone.
+#include <QString>
+
+namespace imaging {
+
+// True when the last three characters of the name (lower-cased) name a format that Qt does not
+// read here: tif, icb, pbm, pcd, pcx, pgm, png, ppm, psd, psp, sgi, tga, vda, vst, or "...wbmp".
+bool isImagingControlFormat(const QString& pathOrName);
+
+// The last three characters of the name, lower-cased ("TmpPic1." + this names a temporary file).
+QString imagingControlExtension(const QString& pathOrName);
+
+// The Magick++ coder for the name's extension ("TIFF", "TGA", ..., "WMF"); empty when there is none.
+QString magickCoderFor(const QString& pathOrName);
+
+} // namespace imaging

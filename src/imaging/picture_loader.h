@@ -1,0 +1,37 @@
+#pragma once
+// Turns a picture file or stored picture bytes into a QImage, choosing Qt's readers or Magick++
+// by the file's name.
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace imaging {
+
+class ProcessingHost;
+
+class PictureLoader {
+public:
+    // The host must outlive the loader; it is told about every Magick++ conversion.
+    explicit PictureLoader(ProcessingHost& host);
+
+    // The whole picture, or a null image when it cannot be read. Magick++ failures are reported
+    // through the host's loadFailed; Qt-route failures return null silently.
+    QImage loadFile(const QString& path);
+
+    // As loadFile, from memory; typeHint is the stored three-letter type or a file name.
+    QImage loadBytes(const QByteArray& bytes, const QString& typeHint);
+
+    // The picture fitted into box keeping its proportions (pictures already smaller keep their
+    // size), decoded at reduced size where the format allows. *naturalSize, when given, receives
+    // the full size, or an invalid size on failure.
+    QImage loadScaled(const QString& path, const QSize& box, QSize* naturalSize);
+
+private:
+    QImage viaMagick(const QByteArray* bytes, const QString& path, const QString& coder, const QSize& box,
+                     QSize* naturalSize);
+
+    ProcessingHost& host_;
+};
+
+} // namespace imaging

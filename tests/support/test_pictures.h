@@ -1,0 +1,57 @@
+#pragma once
+// Pictures made at run time for the tests.
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+namespace testpics {
+// A w x h picture with a colour ramp, so scaling and conversions are visible.
+QImage pattern(int w, int h);
+// A smooth w x h ramp (red across, green down), for comparing pictures scaled by different code.
+QImage ramp(int w, int h);
+// Blocks of a few solid colours; survives palette formats exactly.
+QImage blocks(int w, int h);
+// The picture encoded in a Qt-writable format ("png", "jpg", "bmp", "gif"?, ...).
+QByteArray encode(const QImage& img, const char* format, int quality = -1);
+// Writes bytes to path; returns false on failure.
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+// What a format keeps of a picture: grey levels, or black and white (threshold at mid-grey).
+QImage toGray(const QImage& img);
+QImage toBilevel(const QImage& img);
+
+// Minimal hand-written encoders for the formats Qt cannot write, uncompressed unless noted;
+// they are independent of the decoders under test. Each writes what the format can hold:
+// colour, grey (toGray) or black and white (toBilevel).
+QByteArray encodeTga(const QImage& img);    // 24-bit, top-down
+QByteArray encodePpm(const QImage& img);    // P6
+QByteArray encodePgm(const QImage& img);    // P5, grey
+QByteArray encodePbm(const QImage& img);    // P4, black and white
+QByteArray encodeWbmp(const QImage& img);   // type 0, black and white
+QByteArray encodePcx(const QImage& img);    // 24-bit as three planes, run-length coded
+QByteArray encodeSgi(const QImage& img);    // 3 channels, verbatim
+QByteArray encodeTiff(const QImage& img);   // baseline RGB, one strip, little-endian
+QByteArray encodePsd(const QImage& img);    // RGB, no layers, raw
+QByteArray encodeGif(const QImage& img);    // exact only for pictures of at most 256 colours
+
+// A placeable Windows metafile, w x h units at 72 per inch, holding one filled rectangle
+// covering its middle.
+QByteArray wmfRectangle(int w, int h, QRgb fill);
+
+// Headers that declare a width x height picture but carry almost no pixel data.
+QByteArray bmpHeaderOnly(int width, int height);
+QByteArray gifHeaderOnly(int width, int height);
+// Signature, IHDR and a short IDAT with valid CRCs; padded with a private chunk so the file is not
+// dismissed merely for being too short for its dimensions.
+QByteArray pngHeaderOnly(int width, int height);
+QByteArray tgaHeaderOnly(int width, int height);
+QByteArray jpegHeaderOnly(int width, int height);  // SOI, tables, SOF0 and SOS, then nothing
+
+// The JPEG with an application segment (marker 0xe0..0xef) holding payload inserted after SOI.
+QByteArray withJpegSegment(const QByteArray& jpeg, int marker, const QByteArray& payload);
+
+// The largest difference of any channel (alpha included) between two pictures of the same
+// size, compared as ARGB32; 256 when the sizes differ.
+int maxChannelDifference(const QImage& a, const QImage& b);
+} // namespace testpics
