@@ -541,7 +541,7 @@ QByteArray jpegHeaderOnly(int width, int height) {
     out[sof + 7] = char(width >> 8);
     out[sof + 8] = char(width & 0xff);
     const int sosLength = (uchar(out[sos + 2]) << 8) | uchar(out[sos + 3]);
-    return out.left(sos + 2 + sosLength);
+    return out.left(sos + 2 + sosLength) + QByteArray("\xff\xd9", 2);
 }
 
 QByteArray withJpegSegment(const QByteArray& jpeg, int marker, const QByteArray& payload) {

@@ -46,7 +46,7 @@ QByteArray gifHeaderOnly(int width, int height);
 // dismissed merely for being too short for its dimensions.
 QByteArray pngHeaderOnly(int width, int height);
 QByteArray tgaHeaderOnly(int width, int height);
-QByteArray jpegHeaderOnly(int width, int height);  // SOI, tables, SOF0 and SOS, then nothing
+QByteArray jpegHeaderOnly(int width, int height);  // SOI, tables, SOF0 and SOS, then straight to EOI
 
 // The JPEG with an application segment (marker 0xe0..0xef) holding payload inserted after SOI.
 QByteArray withJpegSegment(const QByteArray& jpeg, int marker, const QByteArray& payload);

@@ -1,0 +1,76 @@
+#pragma once
+// Test doubles for the dialogs, shell, clock and random seams: they record and answer from a script.
+#include "app/clock.h"
+#include "app/dialogs.h"
+#include "app/shell.h"
+
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <vector>
+
+class FakeDialogs : public Dialogs {
+public:
+    struct Message {
+        QString text;
+        QString title;
+        MsgButtons buttons;
+        MsgIcon icon;
+    };
+    struct Input {
+        QString prompt;
+        QString title;
+        QString defaultText;
+    };
+
+    // Recorded calls, in order.
+    std::vector<Message> messages;
+    std::vector<Input> inputs;
+    std::vector<QString> openFilters;
+    std::vector<std::pair<QString, QString>> saveRequests; // proposed name, default extension
+    int beeps = 0;
+
+    // Scripted answers; when a queue is empty: Ok / Yes, an empty text, a cancelled dialog.
+    std::deque<MsgResult> messageAnswers;
+    std::deque<QString> inputAnswers;
+    std::deque<QString> openAnswers;
+    std::deque<QString> saveAnswers;
+    // Runs while a message box is "open", e.g. to check what the window looks like then.
+    std::function<void(const Message&)> onMessage;
+
+    MsgResult message(QWidget*, const QString& text, const QString& title, MsgButtons buttons,
+                      MsgIcon icon) override;
+    QString inputBox(QWidget*, const QString& prompt, const QString& title, const QString& defaultText) override;
+    QString openFile(QWidget*, const QString& filter) override;
+    QString saveFile(QWidget*, const QString& proposedName, const QString& defaultExt) override;
+    void beep() override { ++beeps; }
+
+    QStringList messageTexts() const;
+    void clear();
+};
+
+class FakeShell : public Shell {
+public:
+    std::vector<QString> opened;
+    std::vector<std::pair<QString, QStringList>> started;
+    bool open(const QString& target) override {
+        opened.push_back(target);
+        return true;
+    }
+    bool start(const QString& program, const QStringList& arguments) override {
+        started.emplace_back(program, arguments);
+        return true;
+    }
+};
+
+class FakeClock : public Clock {
+public:
+    QDate date{2026, 3, 14};
+    QDate today() const override { return date; }
+};
+
+class FakeRandom : public RandomSource {
+public:
+    double value = 0.5;
+    double next() override { return value; }
+};
