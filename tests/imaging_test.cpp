@@ -76,7 +76,7 @@ QImage translucent(int w, int h) {
 }
 
 class ImagingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
 
     QString path(const QString& name) const { return dir_.filePath(name); }
@@ -98,20 +98,39 @@ TEST(FormatRule, DecidesByTheLastThreeCharacters) {
         bool control;
         const char* extension;
     } cases[] = {
-        {"x.TIF", true, "tif"},          {"a.tiff", false, "iff"},        {"pic.wbmp", true, "bmp"},
-        {"PIC.WBMP", true, "bmp"},       {"photo.png", true, "png"},      {"photo.jpg", false, "jpg"},
-        {"x.jpeg", false, "peg"},        {"picture", false, "ure"},       {"", false, ""},
-        {"ab", false, "ab"},             {"tga", true, "tga"},            {"scan.Pcx", true, "pcx"},
-        {"C:/pics/a.psp", true, "psp"},  {"x.icb", true, "icb"},          {"x.vda", true, "vda"},
-        {"x.vst", true, "vst"},          {"x.pbm", true, "pbm"},          {"x.pgm", true, "pgm"},
-        {"x.ppm", true, "ppm"},          {"x.pcd", true, "pcd"},          {"x.psd", true, "psd"},
-        {"x.sgi", true, "sgi"},          {"backup_png", true, "png"},     {"x.bmp", false, "bmp"},
-        {"x.gif", false, "gif"},         {"x.wmf", false, "wmf"},         {"x.emf", false, "emf"},
+        {"x.TIF", true, "tif"},
+        {"a.tiff", false, "iff"},
+        {"pic.wbmp", true, "bmp"},
+        {"PIC.WBMP", true, "bmp"},
+        {"photo.png", true, "png"},
+        {"photo.jpg", false, "jpg"},
+        {"x.jpeg", false, "peg"},
+        {"picture", false, "ure"},
+        {"", false, ""},
+        {"ab", false, "ab"},
+        {"tga", true, "tga"},
+        {"scan.Pcx", true, "pcx"},
+        {"C:/pics/a.psp", true, "psp"},
+        {"x.icb", true, "icb"},
+        {"x.vda", true, "vda"},
+        {"x.vst", true, "vst"},
+        {"x.pbm", true, "pbm"},
+        {"x.pgm", true, "pgm"},
+        {"x.ppm", true, "ppm"},
+        {"x.pcd", true, "pcd"},
+        {"x.psd", true, "psd"},
+        {"x.sgi", true, "sgi"},
+        {"backup_png", true, "png"},
+        {"x.bmp", false, "bmp"},
+        {"x.gif", false, "gif"},
+        {"x.wmf", false, "wmf"},
+        {"x.emf", false, "emf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(imaging::isImagingControlFormat(QString::fromUtf8(c.name)), c.control);
-        EXPECT_EQ(imaging::imagingControlExtension(QString::fromUtf8(c.name)), QString::fromUtf8(c.extension));
+        EXPECT_EQ(imaging::imagingControlExtension(QString::fromUtf8(c.name)),
+                  QString::fromUtf8(c.extension));
     }
 }
 
@@ -120,8 +139,8 @@ TEST(FormatRule, PicksTheMagickCoderFromTheName) {
         const char* name;
         const char* coder;
     } cases[] = {
-        {"a.TIF", "TIFF"}, {"a.icb", "TGA"}, {"a.vda", "TGA"}, {"a.vst", "TGA"}, {"a.tga", "TGA"},
-        {"a.pbm", "PBM"},  {"a.pgm", "PGM"}, {"a.ppm", "PPM"}, {"a.pcd", "PCD"}, {"a.pcx", "PCX"},
+        {"a.TIF", "TIFF"}, {"a.icb", "TGA"}, {"a.vda", "TGA"}, {"a.vst", "TGA"},   {"a.tga", "TGA"},
+        {"a.pbm", "PBM"},  {"a.pgm", "PGM"}, {"a.ppm", "PPM"}, {"a.pcd", "PCD"},   {"a.pcx", "PCX"},
         {"a.png", "PNG"},  {"a.psd", "PSD"}, {"a.sgi", "SGI"}, {"a.wbmp", "WBMP"}, {"a.wmf", "WMF"},
         {"a.psp", ""},     {"a.bmp", ""},    {"a.jpg", ""},    {"a.emf", ""},
     };
@@ -189,8 +208,10 @@ TEST_F(ImagingTest, QtRouteDecodesByContent) {
         {"photo.dib", colour, asBmp, 0},
         {"photo.jpg", testpics::ramp(37, 23), asJpeg, 12},
         {"progressive.jpg", testpics::ramp(37, 23), asProgressiveJpeg, 12},
-        {"thumbnail.jpg", testpics::ramp(37, 23), [](const QImage& i) { return withThumbnail(asJpeg(i)); }, 12},
-        {"trailer.jpg", testpics::ramp(37, 23), [](const QImage& i) { return asJpeg(i) + "trailing bytes"; }, 12},
+        {"thumbnail.jpg", testpics::ramp(37, 23), [](const QImage& i) { return withThumbnail(asJpeg(i)); },
+         12},
+        {"trailer.jpg", testpics::ramp(37, 23), [](const QImage& i) { return asJpeg(i) + "trailing bytes"; },
+         12},
         {"anim.gif", solid, testpics::encodeGif, 0},
         {"really-a-bmp.jpg", colour, asBmp, 0},
         {"really-a-gif.bmp", solid, testpics::encodeGif, 0},
@@ -200,10 +221,11 @@ TEST_F(ImagingTest, QtRouteDecodesByContent) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
         const QByteArray bytes = c.encode(c.source);
-        EXPECT_LE(testpics::maxChannelDifference(loader_.loadFile(write(name, bytes)), c.source), c.tolerance);
-        EXPECT_LE(testpics::maxChannelDifference(loader_.loadBytes(bytes, QFileInfo(name).suffix()),
-                                                 c.source),
+        EXPECT_LE(testpics::maxChannelDifference(loader_.loadFile(write(name, bytes)), c.source),
                   c.tolerance);
+        EXPECT_LE(
+            testpics::maxChannelDifference(loader_.loadBytes(bytes, QFileInfo(name).suffix()), c.source),
+            c.tolerance);
     }
 }
 
@@ -322,7 +344,8 @@ TEST_F(ImagingTest, QtRouteFailuresReturnNullQuietly) {
 }
 
 TEST_F(ImagingTest, WindowsMetafileIsRenderedByMagick) {
-    const QImage image = loader_.loadFile(write("drawing.wmf", testpics::wmfRectangle(120, 80, qRgb(200, 30, 40))));
+    const QImage image =
+        loader_.loadFile(write("drawing.wmf", testpics::wmfRectangle(120, 80, qRgb(200, 30, 40))));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(120, 80));
     EXPECT_EQ(image.pixel(60, 40), qRgb(200, 30, 40));

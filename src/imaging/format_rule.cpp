@@ -9,8 +9,8 @@ namespace {
 
 // The three-letter endings handed to Magick++; "psp" stays here so such files fail loudly
 // instead of quietly going through Qt.
-constexpr std::array<const char*, 14> kControlEndings = {
-    "tif", "icb", "pbm", "pcd", "pcx", "pgm", "png", "ppm", "psd", "psp", "sgi", "tga", "vda", "vst"};
+constexpr std::array<const char*, 14> kControlEndings = {"tif", "icb", "pbm", "pcd", "pcx", "pgm", "png",
+                                                         "ppm", "psd", "psp", "sgi", "tga", "vda", "vst"};
 
 constexpr std::array<std::pair<const char*, const char*>, 14> kCoders = {{
     {"tif", "TIFF"},
@@ -36,23 +36,19 @@ QString imagingControlExtension(const QString& pathOrName) {
 }
 
 bool isImagingControlFormat(const QString& pathOrName) {
-    if (pathOrName.toLower().endsWith(QLatin1String("wbmp")))
-        return true;
+    if (pathOrName.toLower().endsWith(QLatin1String("wbmp"))) return true;
     const QString ending = imagingControlExtension(pathOrName);
     for (const char* candidate : kControlEndings) {
-        if (ending == QLatin1String(candidate))
-            return true;
+        if (ending == QLatin1String(candidate)) return true;
     }
     return false;
 }
 
 QString magickCoderFor(const QString& pathOrName) {
-    if (pathOrName.toLower().endsWith(QLatin1String("wbmp")))
-        return QStringLiteral("WBMP");
+    if (pathOrName.toLower().endsWith(QLatin1String("wbmp"))) return QStringLiteral("WBMP");
     const QString ending = imagingControlExtension(pathOrName);
     for (const auto& [extension, coder] : kCoders) {
-        if (ending == QLatin1String(extension))
-            return QString::fromLatin1(coder);
+        if (ending == QLatin1String(extension)) return QString::fromLatin1(coder);
     }
     return {};
 }

@@ -11,12 +11,10 @@
 namespace imaging {
 
 bool saveJpeg(const QImage& image, const QString& path, int quality) {
-    if (image.isNull())
-        return false;
+    if (image.isNull()) return false;
     // QSaveFile writes beside the destination and renames only when everything was written.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     QImageWriter writer(&file, "jpeg");
     // Qt reads a negative quality as "default", so clamp before handing it over.
     writer.setQuality(std::clamp(quality, 1, 100));

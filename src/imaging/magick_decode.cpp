@@ -27,8 +27,7 @@ QImage toQImage(Magick::Image& image) {
     const auto width = image.columns();
     const auto height = image.rows();
     QImage out(int(width), int(height), image.matte() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (out.isNull())
-        return {};
+    if (out.isNull()) return {};
     // 32-bit rows have no padding, so the whole picture goes out in one call.
     image.write(0, 0, width, height, kPixelMap, Magick::CharPixel, out.bits());
     return out;
@@ -37,10 +36,8 @@ QImage toQImage(Magick::Image& image) {
 } // namespace
 
 QImage decodeWithMagick(const QByteArray& bytes, const QString& coder, QSize* naturalSize) {
-    if (naturalSize)
-        *naturalSize = QSize();
-    if (coder.isEmpty() || bytes.isEmpty())
-        return {};
+    if (naturalSize) *naturalSize = QSize();
+    if (coder.isEmpty() || bytes.isEmpty()) return {};
     applyResourceLimits();
 
     QImage result;
@@ -71,8 +68,7 @@ QImage decodeWithMagick(const QByteArray& bytes, const QString& coder, QSize* na
         }
         const QSize size(int(image.columns()), int(image.rows()));
         result = toQImage(image);
-        if (naturalSize && !result.isNull())
-            *naturalSize = size;
+        if (naturalSize && !result.isNull()) *naturalSize = size;
     } catch (const Magick::Error& error) {
         qCInfo(lcMagick) << "cannot decode as" << coder << error.what();
         return {};

@@ -28,41 +28,32 @@ QSize fittedSize(const QSize& size, const QSize& box) {
 }
 
 QImage fitInto(const QImage& image, const QSize& box) {
-    if (!exceedsBox(image.size(), box))
-        return image;
+    if (!exceedsBox(image.size(), box)) return image;
     return image.scaled(fittedSize(image.size(), box), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Qt's readers, with the format taken from the content so a misnamed file still opens. With a
 // valid box, handlers that can (JPEG) decode straight at the reduced size.
 QImage readWithQt(QImageReader& reader, const QSize& box, QSize* naturalSize) {
-    if (naturalSize)
-        *naturalSize = QSize();
+    if (naturalSize) *naturalSize = QSize();
     const QSize natural = reader.size();
     // Same caps as for Magick++; without them a reduced-size JPEG decode could still take a
     // picture that declares absurd dimensions.
-    if (natural.isValid() && !withinLimits(natural))
-        return {};
-    if (natural.isValid() && exceedsBox(natural, box))
-        reader.setScaledSize(fittedSize(natural, box));
+    if (natural.isValid() && !withinLimits(natural)) return {};
+    if (natural.isValid() && exceedsBox(natural, box)) reader.setScaledSize(fittedSize(natural, box));
     QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (naturalSize)
-        *naturalSize = natural.isValid() ? natural : image.size();
+    if (image.isNull()) return {};
+    if (naturalSize) *naturalSize = natural.isValid() ? natural : image.size();
     return natural.isValid() ? image : fitInto(image, box);
 }
 
 QImage readBytesWithQt(const QByteArray& bytes, const QSize& box, QSize* naturalSize) {
-    if (naturalSize)
-        *naturalSize = QSize();
+    if (naturalSize) *naturalSize = QSize();
     // A cut-off JPEG would come back padded with grey; treat it as unreadable.
-    if (looksLikeJpeg(bytes) && !jpegReachesEnd(bytes))
-        return {};
+    if (looksLikeJpeg(bytes) && !jpegReachesEnd(bytes)) return {};
     QByteArray data = bytes; // shared, not copied; QBuffer wants a non-const array
     QBuffer buffer(&data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
     QImageReader reader;
     reader.setDecideFormatFromContent(true);
     reader.setDevice(&buffer);
@@ -70,14 +61,11 @@ QImage readBytesWithQt(const QByteArray& bytes, const QSize& box, QSize* natural
 }
 
 QImage readFileWithQt(const QString& path, const QSize& box, QSize* naturalSize) {
-    if (naturalSize)
-        *naturalSize = QSize();
+    if (naturalSize) *naturalSize = QSize();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     // JPEGs are checked for completeness first, which needs all their bytes anyway.
-    if (looksLikeJpeg(file.peek(3)))
-        return readBytesWithQt(file.readAll(), box, naturalSize);
+    if (looksLikeJpeg(file.peek(3))) return readBytesWithQt(file.readAll(), box, naturalSize);
     QImageReader reader;
     reader.setDecideFormatFromContent(true);
     reader.setDevice(&file);
@@ -108,8 +96,7 @@ QImage PictureLoader::loadBytes(const QByteArray& bytes, const QString& typeHint
 }
 
 QImage PictureLoader::loadScaled(const QString& path, const QSize& box, QSize* naturalSize) {
-    if (isImagingControlFormat(path))
-        return viaMagick(nullptr, path, magickCoderFor(path), box, naturalSize);
+    if (isImagingControlFormat(path)) return viaMagick(nullptr, path, magickCoderFor(path), box, naturalSize);
     QImage image = readFileWithQt(path, box, naturalSize);
     if (image.isNull() && isWmf(path))
         return viaMagick(nullptr, path, magickCoderFor(path), box, naturalSize);
@@ -122,14 +109,12 @@ QImage PictureLoader::viaMagick(const QByteArray* bytes, const QString& path, co
     QByteArray fileBytes;
     if (!bytes) {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            fileBytes = file.readAll();
+        if (file.open(QIODevice::ReadOnly)) fileBytes = file.readAll();
         bytes = &fileBytes;
     }
     QSize natural;
     QImage image = decodeWithMagick(*bytes, coder, &natural);
-    if (naturalSize)
-        *naturalSize = natural;
+    if (naturalSize) *naturalSize = natural;
     if (image.isNull()) {
         emit host_.loadFailed(path);
         return {};

@@ -1,6 +1,4 @@
 #pragma once
-// Turns a picture file or stored picture bytes into a QImage, choosing Qt's readers or Magick++
-// by the file's name.
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -10,8 +8,9 @@ namespace imaging {
 
 class ProcessingHost;
 
+// Turns a picture file or stored picture bytes into a QImage through Qt's readers or Magick++.
 class PictureLoader {
-public:
+  public:
     // The host must outlive the loader; it is told about every Magick++ conversion.
     explicit PictureLoader(ProcessingHost& host);
 
@@ -19,7 +18,8 @@ public:
     // through the host's loadFailed; Qt-route failures return null silently.
     QImage loadFile(const QString& path);
 
-    // As loadFile, from memory; typeHint is the stored three-letter type or a file name.
+    // As loadFile, from memory; typeHint is the stored three-letter type or a file name, and is
+    // what loadFailed reports.
     QImage loadBytes(const QByteArray& bytes, const QString& typeHint);
 
     // The picture fitted into box keeping its proportions (pictures already smaller keep their
@@ -27,7 +27,7 @@ public:
     // the full size, or an invalid size on failure.
     QImage loadScaled(const QString& path, const QSize& box, QSize* naturalSize);
 
-private:
+  private:
     QImage viaMagick(const QByteArray* bytes, const QString& path, const QString& coder, const QSize& box,
                      QSize* naturalSize);
 

@@ -1,6 +1,4 @@
 #pragma once
-// Stands for the hidden window hosting the converter: records whether it ever ran and reports
-// files it could not open.
 #include <QObject>
 #include <QString>
 
@@ -8,9 +6,10 @@
 
 namespace imaging {
 
+// Stands for the hidden window that hosts the converter: whether it ran, and what it failed to open.
 class ProcessingHost : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ProcessingHost(QObject* parent = nullptr);
 
     // Marks the host as created; called before every Magick++ conversion, only the first counts.
@@ -21,11 +20,11 @@ public:
     static QString loadFailedText();
     static QString loadFailedTitle();
 
-signals:
+  signals:
     // A Magick++ conversion could not open or decode the file at path.
     void loadFailed(const QString& path);
 
-private:
+  private:
     // Thumbnails may be converted off the GUI thread.
     std::atomic<bool> created_{false};
 };

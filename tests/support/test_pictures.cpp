@@ -6,8 +6,8 @@
 #include <QtEndian>
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace testpics {
 
@@ -48,8 +48,7 @@ QByteArray encode(const QImage& img, const char* format, int quality) {
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
     QImageWriter writer(&buf, format);
-    if (quality >= 0)
-        writer.setQuality(quality);
+    if (quality >= 0) writer.setQuality(quality);
     writer.write(img);
     return out;
 }
@@ -97,8 +96,7 @@ void putBe32(QByteArray& out, quint32 v) {
 QByteArray packBits(const QImage& img, int y, bool oneIsWhite) {
     QByteArray row((img.width() + 7) / 8, '\0');
     for (int x = 0; x < img.width(); ++x) {
-        if (isWhite(pixel(img, x, y)) == oneIsWhite)
-            row[x / 8] = char(uchar(row[x / 8]) | (0x80 >> (x % 8)));
+        if (isWhite(pixel(img, x, y)) == oneIsWhite) row[x / 8] = char(uchar(row[x / 8]) | (0x80 >> (x % 8)));
     }
     return row;
 }
@@ -243,8 +241,7 @@ QByteArray encodePcx(const QImage& source) {
                 int run = 1;
                 while (x + run < bytesPerLine && run < 63 && line[x + run] == line[x])
                     ++run;
-                if (run > 1 || uchar(line[x]) >= 0xc0)
-                    put8(out, 0xc0 | run);
+                if (run > 1 || uchar(line[x]) >= 0xc0) put8(out, 0xc0 | run);
                 put8(out, uchar(line[x]));
                 x += run;
             }
@@ -294,13 +291,13 @@ QByteArray encodeTiff(const QImage& source) {
         {256, 4, 1, quint32(img.width())},
         {257, 4, 1, quint32(img.height())},
         {258, 3, 3, bitsOffset},
-        {259, 3, 1, 1},  // no compression
-        {262, 3, 1, 2},  // RGB
+        {259, 3, 1, 1}, // no compression
+        {262, 3, 1, 2}, // RGB
         {273, 4, 1, dataOffset},
         {277, 3, 1, 3},
         {278, 4, 1, quint32(img.height())},
         {279, 4, 1, dataSize},
-        {284, 3, 1, 1},  // interleaved
+        {284, 3, 1, 1}, // interleaved
     };
     QByteArray out("II*\0", 4);
     putLe32(out, 8);
@@ -406,8 +403,7 @@ QByteArray encodeGif(const QImage& source) {
         }
     }
     emitCode(kEnd);
-    if (bitCount > 0)
-        put8(data, int(bits & 0xff));
+    if (bitCount > 0) put8(data, int(bits & 0xff));
     for (qsizetype at = 0; at < data.size(); at += 255) {
         const QByteArray block = data.mid(at, 255);
         put8(out, int(block.size()));
@@ -440,13 +436,13 @@ QByteArray wmfRectangle(int w, int h, QRgb fill) {
         for (int p : params)
             putLe16(records, p);
     };
-    record(0x020b, {0, 0});                                  // window origin
-    record(0x020c, {h, w});                                  // window extent
+    record(0x020b, {0, 0}); // window origin
+    record(0x020c, {h, w}); // window extent
     // Solid brush; its colour is a little-endian COLORREF split over two words.
     record(0x02fc, {0, qRed(fill) | (qGreen(fill) << 8), qBlue(fill), 0});
-    record(0x012d, {0});                                     // select the brush
-    record(0x041b, {3 * h / 4, 3 * w / 4, h / 4, w / 4});    // rectangle: bottom, right, top, left
-    record(0x0000, {});                                      // end of file
+    record(0x012d, {0});                                  // select the brush
+    record(0x041b, {3 * h / 4, 3 * w / 4, h / 4, w / 4}); // rectangle: bottom, right, top, left
+    record(0x0000, {});                                   // end of file
 
     QByteArray meta;
     putLe16(meta, 1); // in memory
@@ -534,8 +530,7 @@ QByteArray jpegHeaderOnly(int width, int height) {
     QByteArray out = encode(pattern(16, 16), "jpg", 90);
     const int sof = int(out.indexOf("\xff\xc0"));
     const int sos = int(out.indexOf("\xff\xda"));
-    if (sof < 0 || sos < 0)
-        return {};
+    if (sof < 0 || sos < 0) return {};
     out[sof + 5] = char(height >> 8);
     out[sof + 6] = char(height & 0xff);
     out[sof + 7] = char(width >> 8);
@@ -554,8 +549,7 @@ QByteArray withJpegSegment(const QByteArray& jpeg, int marker, const QByteArray&
 }
 
 int maxChannelDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return 256;
+    if (a.size() != b.size()) return 256;
     const QImage x = a.convertToFormat(QImage::Format_ARGB32);
     const QImage y = b.convertToFormat(QImage::Format_ARGB32);
     int worst = 0;

@@ -24,16 +24,16 @@ QImage toBilevel(const QImage& img);
 // Minimal hand-written encoders for the formats Qt cannot write, uncompressed unless noted;
 // they are independent of the decoders under test. Each writes what the format can hold:
 // colour, grey (toGray) or black and white (toBilevel).
-QByteArray encodeTga(const QImage& img);    // 24-bit, top-down
-QByteArray encodePpm(const QImage& img);    // P6
-QByteArray encodePgm(const QImage& img);    // P5, grey
-QByteArray encodePbm(const QImage& img);    // P4, black and white
-QByteArray encodeWbmp(const QImage& img);   // type 0, black and white
-QByteArray encodePcx(const QImage& img);    // 24-bit as three planes, run-length coded
-QByteArray encodeSgi(const QImage& img);    // 3 channels, verbatim
-QByteArray encodeTiff(const QImage& img);   // baseline RGB, one strip, little-endian
-QByteArray encodePsd(const QImage& img);    // RGB, no layers, raw
-QByteArray encodeGif(const QImage& img);    // exact only for pictures of at most 256 colours
+QByteArray encodeTga(const QImage& img);  // 24-bit, top-down
+QByteArray encodePpm(const QImage& img);  // P6
+QByteArray encodePgm(const QImage& img);  // P5, grey
+QByteArray encodePbm(const QImage& img);  // P4, black and white
+QByteArray encodeWbmp(const QImage& img); // type 0, black and white
+QByteArray encodePcx(const QImage& img);  // 24-bit as three planes, run-length coded
+QByteArray encodeSgi(const QImage& img);  // 3 channels, verbatim
+QByteArray encodeTiff(const QImage& img); // baseline RGB, one strip, little-endian
+QByteArray encodePsd(const QImage& img);  // RGB, no layers, raw
+QByteArray encodeGif(const QImage& img);  // exact only for pictures of at most 256 colours
 
 // A placeable Windows metafile, w x h units at 72 per inch, holding one filled rectangle
 // covering its middle.
@@ -46,7 +46,7 @@ QByteArray gifHeaderOnly(int width, int height);
 // dismissed merely for being too short for its dimensions.
 QByteArray pngHeaderOnly(int width, int height);
 QByteArray tgaHeaderOnly(int width, int height);
-QByteArray jpegHeaderOnly(int width, int height);  // SOI, tables, SOF0 and SOS, then straight to EOI
+QByteArray jpegHeaderOnly(int width, int height); // SOI, tables, SOF0 and SOS, then straight to EOI
 
 // The JPEG with an application segment (marker 0xe0..0xef) holding payload inserted after SOI.
 QByteArray withJpegSegment(const QByteArray& jpeg, int marker, const QByteArray& payload);
