@@ -308,6 +308,11 @@ TEST_F(ImagingTest, CoderComesFromTheNameNotTheContent) {
 TEST_F(ImagingTest, QtRouteFailuresReturnNullQuietly) {
     const QByteArray jpeg = asJpeg(testpics::pattern(64, 48));
     const QByteArray progressive = asProgressiveJpeg(testpics::pattern(64, 48));
+    // An enhanced metafile's header record: type 1, 108 bytes long, " EMF" at offset 40.
+    QByteArray emfHeader(108, '\0');
+    emfHeader[0] = 1;
+    emfHeader[4] = 108;
+    emfHeader.replace(40, 4, " EMF");
     QByteArray damagedJpeg = jpeg;
     for (int i = 2; i < 200 && i < damagedJpeg.size(); ++i)
         damagedJpeg[i] = char(0x5a ^ i);
@@ -324,7 +329,7 @@ TEST_F(ImagingTest, QtRouteFailuresReturnNullQuietly) {
         {"truncated.bmp", asBmp(testpics::pattern(10, 10)).left(20)},
         {"letter.txt", QByteArray("Dear Sir,\nplease find the pictures enclosed.\n")},
         {"letter.jpg", QByteArray("Dear Sir,\nplease find the pictures enclosed.\n")},
-        {"drawing.emf", QByteArray("\x01\0\0\0\x6c\0\0\0\0\0\0\0\0\0\0\0 EMF", 44)},
+        {"drawing.emf", emfHeader},
         {"empty.gif", QByteArray()},
         {"missing.jpg", QByteArray()}, // never written
     };
