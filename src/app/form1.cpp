@@ -1,9 +1,15 @@
 #include "form1.h"
 
+#include "categories_part.h"
+#include "detail_fields_part.h"
 #include "form3.h"
 #include "module1.h"
 #include "picture_display_part.h"
 #include "picture_list_part.h"
+#include "pictures/add_sequence.h"
+#include "pictures/picture_commands.h"
+#include "pictures/temporary_command_buttons.h"
+#include "viewers/viewers_part.h"
 #include "twips.h"
 
 #include "db/connection.h"
@@ -74,6 +80,12 @@ Form1::Form1(Module1& module)
 
     display_ = new PictureDisplayPart(*this);
     list_ = new PictureListPart(*this, *display_);
+    addSequence_ = new AddSequence(*this);
+    pictureCommands_ = new PictureCommands(*this);
+    addTemporaryCommandButtons(*this, *addSequence_, *pictureCommands_);
+    viewers_ = new ViewersPart(*this);
+    details_ = new DetailFieldsPart(*this, *display_);
+    categories_ = new CategoriesPart(*this, *list_, *details_);
 
     setFixedSize(clientWidthFor(6650), px(kDesignedHeightTwips));
 }
@@ -107,6 +119,7 @@ void Form1::runLoadSteps() {
     adodcCategories_->setConnection(pictureDb_);
     adodcCategories_->setRecordSource(db::RecordSource::categories());
     adodcCategories_->refresh();
+    categories_->pLoadCategories();
 
     adodc3_->setConnection(pictureDb_);
     adodc1_->setConnection(pictureDb_);
@@ -138,6 +151,7 @@ void Form1::runLoadSteps() {
         showMainWindow();
     if (!stored.isEmpty())
         state.SessionPassword = stored;
+    details_->createShadows();
 }
 
 void Form1::showMainWindow() {

@@ -9,6 +9,11 @@ class QTimer;
 class Module1;
 class PictureListPart;
 class PictureDisplayPart;
+class AddSequence;
+class PictureCommands;
+class ViewersPart;
+class DetailFieldsPart;
+class CategoriesPart;
 
 namespace db {
 class Connection;
@@ -38,7 +43,12 @@ public:
     db::DataControl& AdodcForm1Options() { return *adodcForm1Options_; }
     db::DataControl& AdodcOptions() { return *adodcOptions_; }
     PictureListPart& pictureList() { return *list_; }
+    ViewersPart& viewers() { return *viewers_; }
     PictureDisplayPart& pictureDisplay() { return *display_; }
+    AddSequence& addSequence() { return *addSequence_; }
+    PictureCommands& pictureCommands() { return *pictureCommands_; }
+    DetailFieldsPart& detailFields() { return *details_; }
+    CategoriesPart& categories() { return *categories_; }
     QTimer& Timer3() { return *timer3_; }
     QCheckBox& CheckSort() { return *checkSort_; }
     QCheckBox& CheckCompress() { return *checkCompress_; }
@@ -70,4 +80,9 @@ private:
     QCalendarWidget* monthView1_;
     PictureDisplayPart* display_;
     PictureListPart* list_;
+    AddSequence* addSequence_;
+    PictureCommands* pictureCommands_;
+    ViewersPart* viewers_;
+    DetailFieldsPart* details_;
+    CategoriesPart* categories_;
 };

@@ -1,0 +1,73 @@
+#pragma once
+// The record detail boxes beside and below the picture: bound to the current record of Adodc3,
+// their captions, the Date box's calendar, the "Link" caption and the drop shadows.
+#include <QObject>
+#include <array>
+
+class QComboBox;
+class QDate;
+class QLineEdit;
+class QWidget;
+class BoundField;
+class CalendarPopup;
+class Form1;
+class PictureDisplayPart;
+
+class DetailFieldsPart : public QObject {
+    Q_OBJECT
+public:
+    DetailFieldsPart(Form1& form, PictureDisplayPart& display);
+
+    // TextField(index): a QLineEdit or, for the multi-line boxes, a QPlainTextEdit; null for 18 and 19.
+    QWidget* textField(int index) const;
+    QString fieldText(int index) const;
+    // TextLabelField(index), the captions; 17 is the "View File" box of the picture display.
+    QLineEdit* textLabelField(int index) const;
+    QComboBox* comboGender() const { return comboGender_; }
+    QComboBox* comboMartStaus() const { return comboMartStaus_; }
+    QLineEdit* text6() const { return text6_; }
+    CalendarPopup& calendar() const { return *calendar_; }
+
+    // Puts text into a box as if the user had typed it, so it goes into the record.
+    void enterText(int index, const QString& text);
+    // The load's last step: one black shadow behind every box except the hidden ID box.
+    void createShadows();
+
+    void TextField_Click(int index);
+    void TextField_DblClick(int index);
+    void TextLabelField_MouseDown(int index);
+    void MonthView1_DateClick(const QDate& date);
+
+    // Saves the current record's pending edits; a refusal is reported and false returned, the edits
+    // staying pending.
+    bool saveCurrentRecord();
+
+signals:
+    // A double-click on the Category box or a press on its caption.
+    void categoryEntryRequested();
+    // A press on "View File": View in Editor.
+    void viewFileRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildBoxes();
+    void buildCombos();
+    void buildCaption(int index, const char* text, const QRect& boxTwips);
+    void watch(QWidget* w);
+    int boxIndexOf(QObject* watched) const;
+    int captionIndexOf(QObject* watched) const;
+
+    Form1& form_;
+    PictureDisplayPart& display_;
+    std::array<QWidget*, 21> boxes_{};
+    std::array<BoundField*, 21> bindings_{};
+    std::array<QLineEdit*, 21> captions_{};
+    QComboBox* comboGender_ = nullptr;
+    QComboBox* comboMartStaus_ = nullptr;
+    QLineEdit* text6_ = nullptr;
+    QWidget* shadowTemplate_ = nullptr;
+    CalendarPopup* calendar_ = nullptr;
+    bool shadowsCreated_ = false;
+};
