@@ -1,12 +1,149 @@
 // The encrypted database files, their schema and the record sets over them.
+#include "support/test_pictures.h"
 #include "support/test_program.h"
 
 #include "db/connection.h"
 #include "db/data_control.h"
+#include "db/database_files.h"
 #include "db/db_error.h"
+#include "db/keys.h"
 #include "db/schema.h"
+#include "db/settings_database.h"
+#include "db/statement.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+// The template resource lives in a static library; its initialiser is a global-namespace function.
+static QByteArray templateBytes() {
+    Q_INIT_RESOURCE(db_template);
+    QFile f(QStringLiteral(":/db/template.mdb"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+namespace {
+
+using Kind = db::DbError::Kind;
+
+struct Column {
+    const char* table;
+    const char* name;
+    int size; // characters; 0 for a memo
+};
+
+// Every text column, as the files must hold them; the picture bytes have their own table.
+const std::vector<Column> kTextColumns = {
+    {"Pictures", "FirstName", 50},    {"Pictures", "LastName", 50},    {"Pictures", "Description", 255},
+    {"Pictures", "Category", 50},     {"Pictures", "Location", 150},   {"Pictures", "PhotoDescription", 150},
+    {"Pictures", "PhotoXtent", 50},   {"Pictures", "PhotoSize", 200},  {"Pictures", "Date", 50},
+    {"Pictures", "Notes", 0},         {"Pictures", "Phone", 150},      {"Pictures", "Email", 150},
+    {"Pictures", "Address", 0},       {"Pictures", "City", 50},        {"Pictures", "State", 50},
+    {"Pictures", "DOB", 50},          {"Pictures", "Zip", 50},         {"Pictures", "Height", 50},
+    {"Pictures", "Weight", 50},       {"Pictures", "MaritalSt", 50},   {"Pictures", "Gender", 50},
+    {"Pictures", "IDUs", 150},        {"Pictures", "Company", 150},    {"Pictures", "WorkPhone", 150},
+    {"Pictures", "Education", 150},   {"Categories", "Description", 150},
+    {"Options", "Options1", 200},     {"Options", "Options2", 200},    {"Options", "Options3", 200},
+    {"Options", "Options4", 200},     {"Options", "Options5", 255},    {"Options", "Options6", 200},
+    {"Options", "Options7", 200},     {"Options", "Options8", 200},    {"Options", "Options9", 200},
+    {"Options", "Options10", 200},    {"Options", "Options11", 200},   {"Options", "Options12", 200},
+};
+
+const QStringList kDefaultCategories = {
+    "Real Estate",         "Furniture",          "Personal",           "Cars",
+    "Homes",               "Furniture - Living Room", "Furniture - Dining Room",
+    "Furniture - BedRoom", "Cars - American",    "Cars - German",      "Toys",
+    "Personal - Family",   "Personal - Mother",  "Personal - Father",  "Personal - Grandmother",
+    "Personal - Sister",   "Personal - Brother", "Personal - Son",     "Personal - Daughter",
+    "Personal - Wife",     "Personal - Husband", "Cars - European",    "Cars - Japanese",
+};
+
+QStringList tableColumns(db::Connection& conn, const QString& table) {
+    db::Statement st(conn, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    QStringList names;
+    while (st.step())
+        names << st.text(1);
+    return names;
+}
+
+// The kind of DbError that f throws, or nothing.
+std::optional<Kind> failure(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const db::DbError& e) {
+        return e.kind();
+    }
+    return std::nullopt;
+}
+
+QVariant cell(db::Connection& conn, const QString& sql, qint64 id) {
+    db::Statement st(conn, sql);
+    st.bindInt64(1, id);
+    return st.step() ? st.value(0) : QVariant(QStringLiteral("<no row>"));
+}
+
+QString pictureText(const TestProgram& program, qint64 id, const char* column) {
+    auto conn = program.openPictureDb();
+    return cell(*conn, QStringLiteral("SELECT %1 FROM Pictures WHERE ID = ?").arg(QLatin1String(column)), id)
+        .toString();
+}
+
+QStringList namesOf(const db::RecordSet& rs) {
+    QStringList out;
+    for (int p = 1; p <= rs.recordCount(); ++p)
+        out << rs.nameAt(p);
+    return out;
+}
+
+// Every name matching c, found forward from the first record the way the list's search does.
+QStringList findAll(db::RecordSet& rs, const db::Criterion& c) {
+    QStringList out;
+    rs.moveFirst();
+    while (rs.find(c)) {
+        out << rs.value(QStringLiteral("PhotoDescription")).toString();
+        rs.moveNext();
+    }
+    EXPECT_TRUE(rs.eof());
+    return out;
+}
+
+void writeIni(const QString& folder, const QByteArray& text) {
+    QFile f(db::files::keySettingsPath(folder));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+bool opensWith(const QString& path, const QString& key) {
+    return !failure([&] { db::Connection::open(path, key); }).has_value();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- schema and template
+
+TEST(Schema, TablesHoldEveryColumnInStoredOrder) {
+    TestProgram program;
+    auto conn = program.openPictureDb();
+    QStringList pictures, options{"ID"};
+    for (const Column& c : kTextColumns) {
+        if (QLatin1String(c.table) == QLatin1String("Pictures"))
+            pictures << c.name;
+        else if (QLatin1String(c.table) == QLatin1String("Options"))
+            options << c.name;
+    }
+    pictures << "ID";
+    EXPECT_EQ(tableColumns(*conn, "Pictures"), pictures);
+    EXPECT_EQ(tableColumns(*conn, "PictureData"), (QStringList{"ID", "Photo"}));
+    EXPECT_EQ(tableColumns(*conn, "Categories"), (QStringList{"ID", "Description"}));
+    EXPECT_EQ(tableColumns(*conn, "Options"), options);
+}
 
 TEST(Schema, DefaultCategoriesInOrder) {
     TestProgram program;
@@ -28,4 +165,604 @@ TEST(Schema, WrongKeyIsTyped) {
     } catch (const db::DbError& e) {
         EXPECT_EQ(e.kind(), db::DbError::Kind::WrongKeyOrNotDatabase);
     }
+}
+
+// A new picture database and the template carry the same rows: the categories in ID order and
+// Options rows 1..10, row 1 with the three setting defaults, every other cell empty.
+class TemplateRows : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TemplateRows, CategoriesAndOptionsRows) {
+    TestProgram program;
+    std::shared_ptr<db::Connection> conn;
+    if (GetParam()) {
+        const QString path = program.path("template.mdb");
+        ASSERT_TRUE(testpics::writeFile(path, templateBytes()));
+        EXPECT_FALSE(opensWith(path, db::DatabaseKeys::builtInPictureKey()));
+        conn = db::Connection::open(path, db::DatabaseKeys::builtInSettingsKey());
+    } else {
+        conn = program.openPictureDb();
+    }
+    QStringList categories;
+    db::Statement st(*conn, QStringLiteral("SELECT Description FROM Categories ORDER BY ID"));
+    while (st.step())
+        categories << st.text(0);
+    EXPECT_EQ(categories, kDefaultCategories);
+
+    db::RecordSet options(conn, db::RecordSource::options());
+    ASSERT_EQ(options.recordCount(), 10);
+    for (int row = 1; row <= 10; ++row) {
+        options.setAbsolutePosition(row);
+        EXPECT_EQ(options.value(0).toLongLong(), row);
+        EXPECT_EQ(options.value(1).toString(), QString::number(row));
+        for (int ordinal = 2; ordinal <= 12; ++ordinal) {
+            QVariant expected;
+            if (row == 1 && ordinal == 3)
+                expected = QStringLiteral("NoSort");
+            else if (row == 1 && ordinal == 4)
+                expected = QStringLiteral("Compress");
+            else if (row == 1 && ordinal == 5)
+                expected = QStringLiteral("6650");
+            EXPECT_EQ(options.value(ordinal), expected) << "row " << row << " Options" << ordinal;
+        }
+    }
+    db::RecordSet pictures(conn, db::RecordSource::pictures(false));
+    EXPECT_EQ(pictures.recordCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TemplateRows, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "Template" : "NewPictureDatabase"; });
+
+// The database itself enforces every text size, counted in characters, not bytes.
+class ColumnSize : public ::testing::TestWithParam<Column> {
+protected:
+    static void SetUpTestSuite() { program_ = new TestProgram; }
+    static void TearDownTestSuite() {
+        delete program_;
+        program_ = nullptr;
+    }
+    static TestProgram* program_;
+};
+TestProgram* ColumnSize::program_ = nullptr;
+
+TEST_P(ColumnSize, LongestAcceptedOneMoreRefused) {
+    const Column c = GetParam();
+    const QString table = QLatin1String(c.table);
+    const QString column = QLatin1String(c.name);
+    const auto source = table == "Pictures"     ? db::RecordSource::pictures(false)
+                        : table == "Categories" ? db::RecordSource::categories()
+                                                : db::RecordSource::options();
+    db::RecordSet rs(program_->openPictureDb(), source);
+    if (table == "Options") {
+        rs.setAbsolutePosition(2);
+    } else {
+        rs.addNew();
+        if (column != "PhotoDescription" && table == "Pictures")
+            rs.setValue(QStringLiteral("PhotoDescription"), column);
+    }
+    // 'é' takes two bytes: a byte count would refuse the longest value.
+    const int longest = c.size > 0 ? c.size : 100000;
+    const QString fits = QString(longest - 1, QChar(0xe9)) + QChar(u'z');
+    rs.setValue(column, fits);
+    rs.update();
+    const qint64 id = rs.currentId();
+    auto conn = program_->openPictureDb();
+    EXPECT_EQ(cell(*conn, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(column, table), id).toString(),
+              fits);
+    EXPECT_EQ(rs.actualSize(column), longest);
+    if (c.size == 0)
+        return;
+    rs.setValue(column, fits + QChar(u'!'));
+    EXPECT_EQ(failure([&] { rs.update(); }), Kind::ValueTooLong);
+    rs.cancelUpdate();
+    EXPECT_EQ(rs.value(column).toString(), fits);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTextColumns, ColumnSize, ::testing::ValuesIn(kTextColumns), [](const auto& p) {
+    return std::string(p.param.table) + "_" + p.param.name;
+});
+
+TEST(Schema, NamesAndCategoriesAreUniqueWithoutRegardToCase) {
+    TestProgram program;
+    program.addPicture("Sunset", "x", "JPG");
+    const qint64 other = program.addPicture("Harbour", "y", "JPG");
+    db::RecordSet pictures(program.openPictureDb(), db::RecordSource::pictures(false));
+    pictures.addNew();
+    pictures.setValue(QStringLiteral("PhotoDescription"), "SUNSET");
+    EXPECT_EQ(failure([&] { pictures.update(); }), Kind::DuplicateValue);
+    pictures.cancelUpdate();
+    ASSERT_TRUE(pictures.find(db::Criterion::idEquals(other)));
+    pictures.setValue(QStringLiteral("PhotoDescription"), "sunSET");
+    EXPECT_EQ(failure([&] { pictures.update(); }), Kind::DuplicateValue);
+    pictures.cancelUpdate();
+    // The ID1 index on IDUs allows duplicates.
+    pictures.setValue(QStringLiteral("IDUs"), "A-1");
+    pictures.update();
+    pictures.addNew();
+    pictures.setValue(QStringLiteral("PhotoDescription"), "Sunrise");
+    pictures.setValue(QStringLiteral("IDUs"), "A-1");
+    EXPECT_EQ(failure([&] { pictures.update(); }), std::nullopt);
+
+    db::RecordSet categories(program.openPictureDb(), db::RecordSource::categories());
+    categories.addNew();
+    categories.setValue(QStringLiteral("Description"), "cARS");
+    EXPECT_EQ(failure([&] { categories.update(); }), Kind::DuplicateValue);
+    categories.cancelUpdate();
+    EXPECT_EQ(categories.recordCount(), 23);
+}
+
+// Quotes and wildcard characters are plain characters: stored, found and filtered exactly.
+TEST(Schema, AwkwardNamesAreStoredAndFoundLiterally) {
+    TestProgram program;
+    const QStringList names = {"O'Brien's dog", "say \"cheese\"", "100% sure", "a_b", "axb",  "star*",
+                               "start",         "Ελληνικά νησιά", "日本の写真",  "Łódź", "[x]-?"};
+    for (const QString& n : names)
+        program.addPicture(n, n.toUtf8(), "JPG", n);
+
+    db::RecordSet rs(program.openPictureDb(), db::RecordSource::pictures(false));
+    ASSERT_EQ(namesOf(rs), names);
+    for (const QString& n : names) {
+        EXPECT_EQ(findAll(rs, db::Criterion::nameEquals(n)), QStringList{n});
+        db::RecordSet filtered(program.openPictureDb(), db::RecordSource::pictures(false, n));
+        EXPECT_EQ(namesOf(filtered), QStringList{n});
+        EXPECT_EQ(filtered.value(QStringLiteral("Category")).toString(), n);
+    }
+    const struct {
+        db::Criterion criterion;
+        QStringList found;
+    } finds[] = {
+        {db::Criterion::nameContains("'"), {"O'Brien's dog"}},
+        {db::Criterion::nameContains("\""), {"say \"cheese\""}},
+        {db::Criterion::nameContains("%"), {"100% sure"}},
+        {db::Criterion::nameContains("_"), {"a_b"}},
+        {db::Criterion::nameContains("*"), {"star*"}},
+        {db::Criterion::nameContains("[x]"), {"[x]-?"}},
+        {db::Criterion::nameContains("?"), {"[x]-?"}},
+        {db::Criterion::nameContains("ΝΗΣΙΆ"), {"Ελληνικά νησιά"}},
+        {db::Criterion::nameContains("写真"), {"日本の写真"}},
+        {db::Criterion::nameContains("łÓDŹ"), {"Łódź"}},
+        {db::Criterion::nameContains("STAR"), {"star*", "start"}},
+        {db::Criterion::nameEquals("A_B"), {"a_b"}},
+        {db::Criterion::nameEquals("a%b"), {}},
+        {db::Criterion::nameEquals("star"), {}},
+    };
+    for (const auto& f : finds)
+        EXPECT_EQ(findAll(rs, f.criterion), f.found) << f.criterion.text.toStdString();
+
+    db::RecordSet categories(program.openPictureDb(), db::RecordSource::categories());
+    categories.addNew();
+    categories.setValue(QStringLiteral("Description"), "Kids' \"Toys\" 100%");
+    categories.update();
+    categories.moveFirst();
+    ASSERT_TRUE(categories.find(db::Criterion::nameEquals("kids' \"toys\" 100%")));
+    EXPECT_EQ(categories.value(QStringLiteral("Description")).toString(), "Kids' \"Toys\" 100%");
+    categories.deleteCurrent();
+    EXPECT_EQ(db::RecordSet(program.openPictureDb(), db::RecordSource::categories()).recordCount(), 23);
+}
+
+TEST(Schema, NewDatabaseProgramUsesTheKeyRuleAndNeverOverwrites) {
+    QTemporaryDir plain, keyed;
+    const auto run = [](const QString& folder) {
+        QProcess p;
+        p.start(QStringLiteral(NEWDB_PATH), {folder});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -100;
+    };
+    ASSERT_EQ(run(plain.path()), 0);
+    const QString plainDb = db::files::pictureDatabasePath(plain.path());
+    EXPECT_TRUE(opensWith(plainDb, db::DatabaseKeys::builtInPictureKey()));
+
+    writeIni(keyed.path(), "[Database]\nPictureKey=chosen key\n");
+    ASSERT_EQ(run(keyed.path()), 0);
+    const QString keyedDb = db::files::pictureDatabasePath(keyed.path());
+    EXPECT_TRUE(opensWith(keyedDb, QStringLiteral("chosen key")));
+    EXPECT_FALSE(opensWith(keyedDb, db::DatabaseKeys::builtInPictureKey()));
+
+    // A second run finds the file and leaves it alone, whatever it holds.
+    for (const QString& path : {plainDb, keyedDb}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray before = f.readAll();
+        f.close();
+        EXPECT_NE(run(QFileInfo(path).path()), 0);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+    }
+    QFile text(db::files::pictureDatabasePath(plain.path()));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    text.write("not a database");
+    text.close();
+    EXPECT_NE(run(plain.path()), 0);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text.readAll(), QByteArray("not a database"));
+}
+
+// ---------------------------------------------------------------- keys
+
+TEST(Keys, IniKeysWhenNamedBuiltInOtherwise) {
+    const QString picture = db::DatabaseKeys::builtInPictureKey();
+    const QString settings = db::DatabaseKeys::builtInSettingsKey();
+    ASSERT_FALSE(picture.isEmpty());
+    ASSERT_NE(picture, settings);
+    EXPECT_EQ(db::DatabaseKeys::builtInPictureKey(), picture);
+    const struct {
+        std::optional<QByteArray> ini;
+        QString picture;
+        QString settings;
+    } rows[] = {
+        {std::nullopt, picture, settings},
+        {"[Database]\nPictureKey=p1\nSettingsKey=s1\n", "p1", "s1"},
+        {"[Database]\nSettingsKey=s2\n", picture, "s2"},
+        {"[Database]\nPictureKey=p3\n", "p3", settings},
+        {"[Database]\nPictureKey=\nSettingsKey=\n", picture, settings},
+        {"[Other]\nPictureKey=p4\n", picture, settings},
+        {"[Database]\nPictureKey=\"quoted key; with = signs\"\n", "quoted key; with = signs", settings},
+        // Unquoted commas: the key is still the one named, never the built-in one.
+        {"[Database]\nPictureKey=a,b,c\n", "a,b,c", settings},
+    };
+    for (const auto& r : rows) {
+        QTemporaryDir dir;
+        if (r.ini)
+            writeIni(dir.path(), *r.ini);
+        const db::DatabaseKeys keys = db::DatabaseKeys::load(dir.path());
+        EXPECT_EQ(keys.picture, r.picture) << (r.ini ? r.ini->constData() : "no ini");
+        EXPECT_EQ(keys.settings, r.settings) << (r.ini ? r.ini->constData() : "no ini");
+    }
+}
+
+TEST(Keys, SettingsDatabaseIsTheTemplateUnderItsKey) {
+    QTemporaryDir dir;
+    const QByteArray bytes = templateBytes();
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString builtIn = dir.filePath("builtin.mdb");
+    EXPECT_TRUE(db::writeSettingsDatabaseIfMissing(builtIn, bytes, db::DatabaseKeys::builtInSettingsKey()));
+    QFile f(builtIn);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+
+    const QString rekeyed = dir.filePath("rekeyed.mdb");
+    EXPECT_TRUE(db::writeSettingsDatabaseIfMissing(rekeyed, bytes, "my settings key"));
+    EXPECT_TRUE(opensWith(rekeyed, "my settings key"));
+    EXPECT_FALSE(opensWith(rekeyed, db::DatabaseKeys::builtInSettingsKey()));
+    db::RecordSet options(db::Connection::open(rekeyed, "my settings key"), db::RecordSource::options());
+    EXPECT_EQ(options.recordCount(), 10);
+    EXPECT_EQ(options.value(5).toString(), "6650");
+
+    // An existing file is never written over.
+    ASSERT_TRUE(testpics::writeFile(dir.filePath("kept.mdb"), "mine"));
+    EXPECT_FALSE(db::writeSettingsDatabaseIfMissing(dir.filePath("kept.mdb"), bytes, "other"));
+    QFile kept(dir.filePath("kept.mdb"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+}
+
+// ---------------------------------------------------------------- record sets
+
+namespace {
+
+class Records : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const QString& n : names_)
+            ids_ << program_.addPicture(n, n.toUtf8(), "JPG");
+    }
+    db::RecordSet open(bool sorted = false) {
+        return db::RecordSet(program_.openPictureDb(), db::RecordSource::pictures(sorted));
+    }
+    QString stored(qint64 id, const char* column) const { return pictureText(program_, id, column); }
+
+    TestProgram program_;
+    const QStringList names_{"delta", "Alpha", "charlie", "bravo"};
+    QList<qint64> ids_;
+};
+
+} // namespace
+
+TEST(RecordSetEmpty, NoRecordIsCurrent) {
+    TestProgram program;
+    db::RecordSet rs(program.openPictureDb(), db::RecordSource::pictures(false));
+    EXPECT_EQ(rs.recordCount(), 0);
+    EXPECT_LE(rs.absolutePosition(), 0);
+    EXPECT_TRUE(rs.eof());
+    EXPECT_TRUE(rs.bof());
+    rs.moveFirst();
+    rs.moveLast();
+    EXPECT_LE(rs.absolutePosition(), 0);
+    EXPECT_FALSE(rs.find(db::Criterion::nameContains("a")));
+    EXPECT_EQ(failure([&] { rs.value(QStringLiteral("Notes")); }), Kind::NoCurrentRecord);
+    EXPECT_EQ(failure([&] { rs.getChunk(10); }), Kind::NoCurrentRecord);
+    EXPECT_EQ(failure([&] { rs.setValue(QStringLiteral("Notes"), "x"); }), Kind::NoCurrentRecord);
+    EXPECT_EQ(failure([&] { rs.deleteCurrent(); }), Kind::NoCurrentRecord);
+}
+
+TEST_F(Records, PositionsAndMovesAtBothEnds) {
+    db::RecordSet rs = open();
+    ASSERT_EQ(rs.recordCount(), 4);
+    constexpr int kOff = 0; // any position of 0 or less
+    const struct {
+        const char* step;
+        std::function<void(db::RecordSet&)> op;
+        int position;
+        bool bof, eof;
+    } script[] = {
+        {"opened", [](auto&) {}, 1, false, false},
+        {"previous from first", [](auto& r) { r.movePrevious(); }, kOff, true, false},
+        {"previous at BOF", [](auto& r) { r.movePrevious(); }, kOff, true, false},
+        {"next from BOF", [](auto& r) { r.moveNext(); }, 1, false, false},
+        {"last", [](auto& r) { r.moveLast(); }, 4, false, false},
+        {"next from last", [](auto& r) { r.moveNext(); }, kOff, false, true},
+        {"next at EOF", [](auto& r) { r.moveNext(); }, kOff, false, true},
+        {"previous from EOF", [](auto& r) { r.movePrevious(); }, 4, false, false},
+        {"first", [](auto& r) { r.moveFirst(); }, 1, false, false},
+        {"set 3", [](auto& r) { r.setAbsolutePosition(3); }, 3, false, false},
+        {"set 0", [](auto& r) { r.setAbsolutePosition(0); }, kOff, true, false},
+        {"set 5", [](auto& r) { r.setAbsolutePosition(5); }, kOff, false, true},
+        {"set 2", [](auto& r) { r.setAbsolutePosition(2); }, 2, false, false},
+    };
+    for (const auto& s : script) {
+        s.op(rs);
+        if (s.position > 0) {
+            EXPECT_EQ(rs.absolutePosition(), s.position) << s.step;
+            EXPECT_EQ(rs.value(QStringLiteral("PhotoDescription")).toString(), names_[s.position - 1]) << s.step;
+            EXPECT_EQ(rs.currentId(), ids_[s.position - 1]) << s.step;
+        } else {
+            EXPECT_LE(rs.absolutePosition(), 0) << s.step;
+            EXPECT_FALSE(rs.hasCurrent()) << s.step;
+        }
+        EXPECT_EQ(rs.bof(), s.bof) << s.step;
+        EXPECT_EQ(rs.eof(), s.eof) << s.step;
+    }
+}
+
+TEST(RecordSetFind, ForwardFromTheCurrentRecordIncludingIt) {
+    TestProgram program;
+    const QStringList names = {"apple pie", "banana", "Pineapple", "grape", "APPLE"};
+    QList<qint64> ids;
+    for (const QString& n : names)
+        ids << program.addPicture(n, "x", "JPG");
+    db::RecordSet rs(program.openPictureDb(), db::RecordSource::pictures(false));
+    const auto apple = db::Criterion::nameContains("apple");
+    const struct {
+        const char* step;
+        std::function<bool(db::RecordSet&)> op;
+        bool found;
+        int position; // 0: past the end
+    } script[] = {
+        {"on a match", [&](auto& r) { return r.find(apple); }, true, 1},
+        {"after next", [&](auto& r) { r.moveNext(); return r.find(apple); }, true, 3},
+        {"after next again", [&](auto& r) { r.moveNext(); return r.find(apple); }, true, 5},
+        {"past the last match", [&](auto& r) { r.moveNext(); return r.find(apple); }, false, 0},
+        {"again at EOF", [&](auto& r) { return r.find(apple); }, false, 0},
+        {"from first again", [&](auto& r) { r.moveFirst(); return r.find(apple); }, true, 1},
+        {"equals, other case", [&](auto& r) { return r.find(db::Criterion::nameEquals("GRAPE")); }, true, 4},
+        {"equals behind", [&](auto& r) { return r.find(db::Criterion::nameEquals("banana")); }, false, 0},
+        {"id", [&](auto& r) { r.moveFirst(); return r.find(db::Criterion::idEquals(ids[1])); }, true, 2},
+        {"no such id", [&](auto& r) { r.moveFirst(); return r.find(db::Criterion::idEquals(999)); }, false, 0},
+    };
+    for (const auto& s : script) {
+        EXPECT_EQ(s.op(rs), s.found) << s.step;
+        if (s.position > 0) {
+            EXPECT_EQ(rs.absolutePosition(), s.position) << s.step;
+        } else {
+            EXPECT_TRUE(rs.eof()) << s.step;
+            EXPECT_LE(rs.absolutePosition(), 0) << s.step;
+        }
+    }
+}
+
+TEST_F(Records, PendingEditsAreSavedWhenAnotherRecordBecomesCurrent) {
+    const struct {
+        const char* step;
+        std::function<void(db::RecordSet&)> op;
+    } leaves[] = {
+        {"next", [](auto& r) { r.moveNext(); }},
+        {"previous", [](auto& r) { r.movePrevious(); }},
+        {"first", [](auto& r) { r.moveFirst(); }},
+        {"last", [](auto& r) { r.moveLast(); }},
+        {"position", [](auto& r) { r.setAbsolutePosition(4); }},
+        {"find", [](auto& r) { r.find(db::Criterion::nameEquals("bravo")); }},
+        {"add new", [](auto& r) { r.addNew(); }},
+    };
+    for (const auto& l : leaves) {
+        db::RecordSet rs = open();
+        rs.setAbsolutePosition(2);
+        const QString note = QStringLiteral("note before %1").arg(QLatin1String(l.step));
+        rs.setValue(QStringLiteral("Notes"), note);
+        EXPECT_EQ(rs.value(QStringLiteral("Notes")).toString(), note) << l.step;
+        EXPECT_NE(stored(ids_[1], "Notes"), note) << l.step << ": saved too early";
+        l.op(rs);
+        EXPECT_EQ(stored(ids_[1], "Notes"), note) << l.step;
+        if (rs.isEditing())
+            rs.cancelUpdate();
+    }
+}
+
+TEST_F(Records, RefusedUpdateKeepsTheEditsPendingUntilCancelled) {
+    db::RecordSet rs = open();
+    rs.setAbsolutePosition(3);
+    rs.setValue(QStringLiteral("Notes"), "kept");
+    rs.setValue(QStringLiteral("PhotoDescription"), "ALPHA");
+    EXPECT_EQ(failure([&] { rs.update(); }), Kind::DuplicateValue);
+    EXPECT_TRUE(rs.isEditing());
+    EXPECT_EQ(rs.value(QStringLiteral("PhotoDescription")).toString(), "ALPHA");
+    // Leaving the record tries to save again; the record stays current.
+    EXPECT_EQ(failure([&] { rs.moveNext(); }), Kind::DuplicateValue);
+    EXPECT_EQ(rs.absolutePosition(), 3);
+    EXPECT_EQ(stored(ids_[2], "PhotoDescription"), "charlie");
+    EXPECT_EQ(stored(ids_[2], "Notes"), QString()) << "half of a refused update was saved";
+
+    rs.setValue(QStringLiteral("PhotoDescription"), "charlie two");
+    rs.update();
+    EXPECT_EQ(stored(ids_[2], "PhotoDescription"), "charlie two");
+    EXPECT_EQ(stored(ids_[2], "Notes"), "kept");
+    EXPECT_EQ(rs.nameAt(3), "charlie two");
+
+    rs.setValue(QStringLiteral("Notes"), "dropped");
+    rs.cancelUpdate();
+    EXPECT_FALSE(rs.isEditing());
+    EXPECT_EQ(rs.value(QStringLiteral("Notes")).toString(), "kept");
+    rs.moveNext();
+    EXPECT_EQ(stored(ids_[2], "Notes"), "kept");
+
+    // A refused new record: nothing added, the set unchanged; cancelling returns to where it was.
+    rs.setAbsolutePosition(2);
+    rs.addNew();
+    rs.setValue(QStringLiteral("PhotoDescription"), "Delta");
+    EXPECT_EQ(failure([&] { rs.update(); }), Kind::DuplicateValue);
+    EXPECT_EQ(rs.recordCount(), 4);
+    rs.cancelUpdate();
+    EXPECT_EQ(rs.absolutePosition(), 2);
+    EXPECT_EQ(open().recordCount(), 4);
+}
+
+TEST_F(Records, AddNewAppendsAtTheEndEvenWhenSorted) {
+    db::RecordSet rs = open(true);
+    ASSERT_EQ(namesOf(rs), (QStringList{"Alpha", "bravo", "charlie", "delta"}));
+    rs.setAbsolutePosition(2);
+    rs.addNew();
+    EXPECT_TRUE(rs.isEditing());
+    rs.setValue(QStringLiteral("PhotoDescription"), "aardvark");
+    rs.appendChunk("new bytes");
+    rs.update();
+    EXPECT_EQ(rs.recordCount(), 5);
+    EXPECT_EQ(rs.absolutePosition(), 5);
+    EXPECT_EQ(rs.nameAt(5), "aardvark");
+    EXPECT_EQ(rs.getChunk(100), QByteArray("new bytes"));
+    const qint64 id = rs.currentId();
+    EXPECT_GT(id, ids_.last());
+    EXPECT_EQ(stored(id, "PhotoDescription"), "aardvark");
+    EXPECT_EQ(open(true).nameAt(1), "aardvark");
+
+    // A move while adding saves the new record; the move starts from it.
+    rs.addNew();
+    rs.setValue(QStringLiteral("PhotoDescription"), "echo");
+    rs.movePrevious();
+    EXPECT_EQ(rs.recordCount(), 6);
+    EXPECT_EQ(rs.nameAt(rs.absolutePosition()), "aardvark");
+    rs.addNew();
+    rs.setValue(QStringLiteral("PhotoDescription"), "foxtrot");
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+    rs.movePrevious();
+    EXPECT_EQ(rs.value(QStringLiteral("PhotoDescription")).toString(), "foxtrot");
+    rs.addNew();
+    rs.setValue(QStringLiteral("PhotoDescription"), "golf");
+    rs.moveLast();
+    EXPECT_EQ(rs.value(QStringLiteral("PhotoDescription")).toString(), "golf");
+    EXPECT_EQ(open().recordCount(), 8);
+}
+
+TEST_F(Records, DeleteRemovesTheRecordAndItsBytes) {
+    db::RecordSet rs = open();
+    rs.setAbsolutePosition(2);
+    rs.deleteCurrent();
+    EXPECT_EQ(rs.recordCount(), 3);
+    auto conn = program_.openPictureDb();
+    EXPECT_EQ(cell(*conn, "SELECT count(*) FROM Pictures WHERE ID = ?", ids_[1]).toLongLong(), 0);
+    EXPECT_EQ(cell(*conn, "SELECT count(*) FROM PictureData WHERE ID = ?", ids_[1]).toLongLong(), 0);
+    EXPECT_EQ(namesOf(open()), (QStringList{"delta", "charlie", "bravo"}));
+    rs.moveLast();
+    rs.deleteCurrent();
+    EXPECT_EQ(rs.recordCount(), 2);
+    EXPECT_LE(rs.absolutePosition(), 0);
+    EXPECT_EQ(namesOf(open()), (QStringList{"delta", "charlie"}));
+    rs.moveFirst();
+    EXPECT_EQ(rs.getChunk(100), QByteArray("delta"));
+}
+
+TEST(RecordSetBytes, GetChunkReadsTheFirstBytes) {
+    TestProgram program;
+    QByteArray big(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char((i * 7 + i / 1000) & 0xff);
+    const qint64 empty = program.addPicture("empty", {}, "JPG");
+    const qint64 small = program.addPicture("small", "0123456789", "JPG");
+    const qint64 large = program.addPicture("large", big, "JPG");
+    const qint64 none = program.addPicture("no bytes", "gone", "JPG");
+    {
+        auto conn = program.openPictureDb();
+        db::Statement st(*conn, "DELETE FROM PictureData WHERE ID = ?");
+        st.bindInt64(1, none);
+        st.step();
+    }
+    db::RecordSet rs(program.openPictureDb(), db::RecordSource::pictures(false));
+    const struct {
+        qint64 id;
+        qint64 n;
+        QByteArray expected;
+    } rows[] = {
+        {small, 4, "0123"},   {small, 10, "0123456789"}, {small, 1000, "0123456789"},
+        {small, 0, {}},       {empty, 10, {}},           {none, 10, {}},
+        {large, big.size(), big}, {large, 1024 * 1024 + 1, big.left(1024 * 1024 + 1)},
+        {large, big.size() + 5, big},
+    };
+    for (const auto& r : rows) {
+        ASSERT_TRUE(rs.find(db::Criterion::idEquals(r.id)));
+        EXPECT_EQ(rs.getChunk(r.n), r.expected) << "id " << r.id << " n " << r.n;
+        rs.moveFirst();
+    }
+    const struct {
+        qint64 id;
+        qint64 size;
+    } sizes[] = {{empty, 0}, {none, 0}, {small, 10}, {large, big.size()}};
+    for (const auto& s : sizes) {
+        ASSERT_TRUE(rs.find(db::Criterion::idEquals(s.id)));
+        EXPECT_EQ(rs.actualSize(QStringLiteral("Photo")), s.size) << "id " << s.id;
+        rs.moveFirst();
+    }
+
+    // Text cells: characters, and 0 for empty and Null.
+    ASSERT_TRUE(rs.find(db::Criterion::idEquals(small)));
+    EXPECT_EQ(rs.actualSize(QStringLiteral("Notes")), 0);
+    rs.setValue(QStringLiteral("Notes"), "");
+    rs.setValue(QStringLiteral("City"), "Zürich");
+    rs.update();
+    EXPECT_EQ(rs.actualSize(QStringLiteral("Notes")), 0);
+    EXPECT_EQ(rs.actualSize(QStringLiteral("City")), 6);
+
+    // Appending to stored bytes keeps them in front.
+    rs.appendChunk("ABC");
+    rs.appendChunk("DEF");
+    rs.update();
+    EXPECT_EQ(rs.getChunk(100), QByteArray("0123456789ABCDEF"));
+    EXPECT_EQ(rs.actualSize(QStringLiteral("Photo")), 16);
+}
+
+TEST(RecordSetOrder, SortedByTheUsersCollationWithoutRegardToCase) {
+    const QLocale saved;
+    const QStringList plain = {"banana", "Zebra", "apple pie", "Cherry", "Apple", "fig", "10", "9"};
+    const QStringList plainSorted = {"10", "9", "Apple", "apple pie", "banana", "Cherry", "fig", "Zebra"};
+    const struct {
+        QLocale locale;
+        QStringList inserted;
+        QStringList sorted;
+    } rows[] = {
+        {QLocale::c(), plain, plainSorted},
+        {QLocale(QLocale::English, QLocale::UnitedStates), plain + QStringList{"éclair", "eagle"},
+         {"10", "9", "Apple", "apple pie", "banana", "Cherry", "eagle", "éclair", "fig", "Zebra"}},
+    };
+    for (const auto& r : rows) {
+        QLocale::setDefault(r.locale);
+        TestProgram program;
+        for (const QString& n : r.inserted)
+            program.addPicture(n, "x", "JPG");
+        EXPECT_EQ(namesOf(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(true))), r.sorted)
+            << r.locale.name().toStdString();
+        EXPECT_EQ(namesOf(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false))), r.inserted);
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST(RecordSetFilter, CategoryComparedWithoutRegardToCase) {
+    TestProgram program;
+    program.addPicture("one", "x", "JPG", "Cars");
+    program.addPicture("two", "x", "JPG", "cars");
+    program.addPicture("three", "x", "JPG", "Cars - German");
+    program.addPicture("four", "x", "JPG");
+    program.addPicture("five", "x", "JPG", "CARS");
+    program.addPicture("six", "x", "JPG", " Cars");
+    EXPECT_EQ(namesOf(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false, "cARS"))),
+              (QStringList{"one", "two", "five"}));
+    EXPECT_EQ(namesOf(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(true, "Cars"))),
+              (QStringList{"five", "one", "two"}));
+    EXPECT_EQ(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false, "Toys")).recordCount(), 0);
 }

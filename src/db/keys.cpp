@@ -17,11 +17,19 @@ QString DatabaseKeys::builtInSettingsKey() {
     return QString::number(picture * 3ULL + 69621ULL);
 }
 
+namespace {
+// An unquoted comma makes the ini reader split the value into a list; the key is still the one named.
+QString keyText(const QSettings& ini, const QString& name) {
+    const QVariant v = ini.value(name);
+    return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
+}
+} // namespace
+
 DatabaseKeys DatabaseKeys::load(const QString& programFolder) {
     DatabaseKeys keys{builtInPictureKey(), builtInSettingsKey()};
     QSettings ini(files::keySettingsPath(programFolder), QSettings::IniFormat);
-    const QString picture = ini.value(QStringLiteral("Database/PictureKey")).toString();
-    const QString settings = ini.value(QStringLiteral("Database/SettingsKey")).toString();
+    const QString picture = keyText(ini, QStringLiteral("Database/PictureKey"));
+    const QString settings = keyText(ini, QStringLiteral("Database/SettingsKey"));
     if (!picture.isEmpty())
         keys.picture = picture;
     if (!settings.isEmpty())

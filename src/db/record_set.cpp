@@ -98,8 +98,10 @@ void RecordSet::load() {
         collator.setNumericMode(false);
         std::vector<std::pair<QCollatorSortKey, size_t>> keys;
         keys.reserve(rows_.size());
+        // Qt's sort keys for the C locale are the plain bytes and ignore the case setting.
+        const bool plainLocale = collator.locale().language() == QLocale::C;
         for (size_t i = 0; i < rows_.size(); ++i)
-            keys.emplace_back(collator.sortKey(rows_[i].name), i);
+            keys.emplace_back(collator.sortKey(plainLocale ? rows_[i].name.toCaseFolded() : rows_[i].name), i);
         std::stable_sort(keys.begin(), keys.end(),
                          [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
         std::vector<Row> sorted;
@@ -136,9 +138,19 @@ void RecordSet::goTo(int pos) {
 
 void RecordSet::setAbsolutePosition(int pos) { goTo(pos); }
 void RecordSet::moveFirst() { goTo(rows_.empty() ? 0 : 1); }
-void RecordSet::moveLast() { goTo(int(rows_.size())); }
-void RecordSet::moveNext() { goTo(pendingNew_ ? int(rows_.size()) + 1 : pos_ + 1); }
-void RecordSet::movePrevious() { goTo(pendingNew_ ? int(rows_.size()) - 1 : pos_ - 1); }
+// A new record is saved first: it then stands at the end, and the move starts from it.
+void RecordSet::moveLast() {
+    savePendingBeforeMove();
+    goTo(int(rows_.size()));
+}
+void RecordSet::moveNext() {
+    savePendingBeforeMove();
+    goTo(pos_ + 1);
+}
+void RecordSet::movePrevious() {
+    savePendingBeforeMove();
+    goTo(pos_ - 1);
+}
 
 bool RecordSet::find(const Criterion& criterion) {
     savePendingBeforeMove();
