@@ -159,6 +159,20 @@ void PictureListPart::CmdPictures_Click() {
     QApplication::restoreOverrideCursor();
 }
 
+bool PictureListPart::savePendingEdits(const QString& prefix) {
+    db::DataControl& adodc3 = form_.Adodc3();
+    if (!adodc3.isOpen() || !adodc3.recordset().isEditing())
+        return true;
+    try {
+        adodc3.recordset().update();
+        return true;
+    } catch (const db::DbError& e) {
+        // Moving on would have to drop every edit of the record, not only the refused one.
+        form_.module().dialogs().message(&form_, prefix + e.description());
+        return false;
+    }
+}
+
 void PictureListPart::setListIndex(int index) {
     {
         const QSignalBlocker block(combo_);
@@ -171,6 +185,11 @@ void PictureListPart::ComboPictXrays_Click() {
     db::DataControl& adodc3 = form_.Adodc3();
     if (!adodc3.isOpen() || adodc3.recordset().recordCount() == 0)
         return;
+    if (!savePendingEdits(QStringLiteral("Error#7: "))) {
+        const QSignalBlocker block(combo_);
+        combo_->setCurrentIndex(adodc3.recordset().absolutePosition() - 1);
+        return;
+    }
     emit pictureSelected();
     try {
         const int position = combo_->currentIndex() + 1;
@@ -191,6 +210,8 @@ void PictureListPart::ComboPictXrays_Change() {
         return;
     const QString typed = combo_->currentText();
     if (typed.size() <= 2)
+        return;
+    if (!savePendingEdits({}))
         return;
     display_.clearPicture();
     text1_->clear();
@@ -215,6 +236,8 @@ void PictureListPart::ComdADOMove_Click(int index) {
     commandSetfocus_->setFocus();
     db::DataControl& adodc3 = form_.Adodc3();
     if (!adodc3.isOpen() || adodc3.recordset().recordCount() == 0)
+        return;
+    if (!savePendingEdits({}))
         return;
     try {
         db::RecordSet& rs = adodc3.recordset();

@@ -46,6 +46,9 @@ signals:
     void pictureSelected();
 
 private:
+    // Saves the current record's pending edits before leaving it; a refused value is reported
+    // (after prefix) and false returned, the record staying current with all its edits.
+    bool savePendingEdits(const QString& prefix);
     void showExtent();
     void stopSlideShow();
 

@@ -1,0 +1,1 @@
+corvanta_test(details_test SOURCES details_test.cpp LIBS corvanta_app_test_support)
