@@ -73,6 +73,18 @@ QImage placeholderPicture() {
     return img;
 }
 
+// Scaled once here, not on every paint. A large picture is first thinned out cheaply to twice the
+// target size, so the smooth pass works on a few hundred thousand pixels instead of millions.
+QImage scaledForDisplay(const QImage& picture, const QSize& size) {
+    if (size == picture.size() || size.isEmpty())
+        return picture;
+    const QSize twice = size * 2;
+    const QImage source = picture.width() > 2 * twice.width() && picture.height() > 2 * twice.height()
+                              ? picture.scaled(twice, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                              : picture;
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 PictureDisplayPart::PictureDisplayPart(Form1& form) : QObject(&form), form_(form) {
@@ -140,9 +152,7 @@ void PictureDisplayPart::fitPicture() {
     const QSize natural(twips(picture_.width()), twips(picture_.height()));
     const QSize fitted = fitting::fitIntoFrame(natural, {kFrameWidth, kFrameHeight}, {kFrameWidth + 5, kFrameHeight});
     const QSize size(px(fitted.width()), px(fitted.height()));
-    // Scale once here, not on every paint: large pictures would make repainting slow.
-    image_->setPixmap(QPixmap::fromImage(
-        size == picture_.size() ? picture_ : picture_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    image_->setPixmap(QPixmap::fromImage(scaledForDisplay(picture_, size)));
     image_->setGeometry(px(fitting::centred(kFrameWidth, fitted.width())),
                         px(fitting::centred(kFrameHeight, fitted.height())), size.width(), size.height());
     image_->show();
@@ -184,15 +194,16 @@ void PictureDisplayPart::pShowCurrentPicture() {
         db::RecordSet& rs1 = adodc1.recordset();
         rs1.setAbsolutePosition(position);
         photoSize = rs1.value(QStringLiteral("PhotoSize")).toString();
-        const QString path =
-            form_.module().programFolder() + temporaryFileName(rs1.value(QStringLiteral("PhotoXtent")).toString());
+        const QString extent = rs1.value(QStringLiteral("PhotoXtent")).toString();
+        const QString path = form_.module().programFolder() + temporaryFileName(extent);
         const QByteArray bytes = rs1.getChunk(photoSize.trimmed().toLongLong());
         QFile::remove(path);
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             throw std::runtime_error("cannot write the temporary picture");
         out.close();
-        const QImage img = bytes.isEmpty() ? QImage() : form_.module().pictureLoader().loadFile(path);
+        // Decoded from the bytes in hand; the stored type decides the reader, as the file's name would.
+        const QImage img = bytes.isEmpty() ? QImage() : form_.module().pictureLoader().loadBytes(bytes, extent);
         if (img.isNull())
             failDisplay();
         else
