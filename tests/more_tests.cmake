@@ -1,1 +1,2 @@
+corvanta_test(viewers_test SOURCES viewers_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(details_test SOURCES details_test.cpp LIBS corvanta_app_test_support)

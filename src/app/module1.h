@@ -15,6 +15,7 @@
 
 class Form1;
 class Form3;
+class Form28;
 
 struct AppServices {
     Dialogs& dialogs;
@@ -45,6 +46,14 @@ public:
     // Closes the prompt; safe to call from the prompt's own handlers.
     void closePasswordPrompt();
 
+    // The thumbnails window: opening it destroys the main window, which is created afresh on return.
+    void openThumbnails();
+    // Creates and shows the main window again at a 1-based list position (0: none).
+    void returnFromThumbnails(int position);
+    // Destroys the thumbnails window once its close handler has returned.
+    void releaseThumbnailsWindow();
+    Form28* thumbnailsWindow() const { return form28_.get(); }
+
     ProgramState& state() { return state_; }
     AppServices& services() { return services_; }
     Dialogs& dialogs() { return services_.dialogs; }
@@ -68,5 +77,6 @@ private:
     imaging::PictureLoader loader_;
     std::unique_ptr<Form1> form1_;
     std::unique_ptr<Form3> form3_;
+    std::unique_ptr<Form28> form28_;
     bool ended_ = false;
 };
