@@ -7,15 +7,20 @@
 #include <QMouseEvent>
 
 CalendarPopup::CalendarPopup(QCalendarWidget& calendar, QWidget& form, QWidget& picture, QWidget& dateBox)
-    : QObject(&form), calendar_(calendar), form_(form), picture_(picture), dateBox_(dateBox) {
-    connect(&calendar_, &QCalendarWidget::clicked, this, &CalendarPopup::dateChosen);
-    connect(&calendar_, &QCalendarWidget::activated, this, &CalendarPopup::dateChosen);
+    : QObject(&form), calendar_(&calendar), form_(form), picture_(picture), dateBox_(dateBox) {
+    connect(&calendar, &QCalendarWidget::clicked, this, &CalendarPopup::dateChosen);
+    connect(&calendar, &QCalendarWidget::activated, this, &CalendarPopup::dateChosen);
     connect(qApp, &QApplication::focusChanged, this, &CalendarPopup::focusMoved);
     // Moves over the picture and the background are watched even without a button held.
     picture_.setMouseTracking(true);
     picture_.installEventFilter(this);
     form_.setMouseTracking(true);
     form_.installEventFilter(this);
+    // The calendar goes before the picture when the window is destroyed; the filters must not outlive it.
+    connect(&calendar_, &QObject::destroyed, this, [this] {
+        picture_.removeEventFilter(this);
+        form_.removeEventFilter(this);
+    });
 }
 
 QPoint CalendarPopup::placement(const QRect& box, int calendarHeight) {
@@ -23,18 +28,24 @@ QPoint CalendarPopup::placement(const QRect& box, int calendarHeight) {
 }
 
 void CalendarPopup::openAboveDateBox() {
-    calendar_.move(placement(dateBox_.geometry(), calendar_.height()));
-    calendar_.show();
-    calendar_.raise();
+    if (!calendar_)
+        return;
+    calendar_->move(placement(dateBox_.geometry(), calendar_->height()));
+    calendar_->show();
+    calendar_->raise();
 }
 
-void CalendarPopup::hide() { calendar_.hide(); }
-bool CalendarPopup::isOpen() const { return calendar_.isVisible(); }
+void CalendarPopup::hide() {
+    if (calendar_)
+        calendar_->hide();
+}
+
+bool CalendarPopup::isOpen() const { return calendar_ && calendar_->isVisible(); }
 
 bool CalendarPopup::holds(const QWidget* w) const {
     // Walks past window boundaries too: the calendar's month menu is a window of its own.
     for (; w; w = w->parentWidget())
-        if (w == &calendar_)
+        if (w == calendar_)
             return true;
     return false;
 }
@@ -46,13 +57,11 @@ void CalendarPopup::focusMoved(QWidget* from, QWidget* to) {
 }
 
 bool CalendarPopup::eventFilter(QObject* watched, QEvent* event) {
-    if (!isOpen())
+    if ((event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonPress) || !isOpen())
         return false;
     if (watched == &picture_ && event->type() == QEvent::MouseMove) {
         hide();
     } else if (watched == &form_) {
-        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove)
-            return false;
         // Presses and moves that a box or label leaves unhandled reach the window too; only the bare
         // background counts.
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
