@@ -1,0 +1,273 @@
+#include "add_sequence.h"
+
+#include "add_rules.h"
+
+#include "app/form1.h"
+#include "app/module1.h"
+#include "app/picture_display_part.h"
+#include "app/picture_list_part.h"
+
+#include "db/data_control.h"
+#include "db/db_error.h"
+#include "imaging/format_rule.h"
+#include "imaging/jpeg_writer.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace {
+
+// The whole file in one buffer of exactly its length; empty when it cannot all be read.
+QByteArray readWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 length = file.size();
+    if (length <= 0)
+        return {};
+    QByteArray bytes(length, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 n = file.read(bytes.data() + done, length - done);
+        if (n <= 0)
+            return {};
+        done += n;
+    }
+    return bytes;
+}
+
+// Written completely or not at all, so a failed write never leaves part of a picture to be stored.
+bool writeBmp(const QImage& image, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, "bmp");
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+// Every way out of the sequence passes through here: the flag, the pointer, the picture and the
+// pasted file are put back.
+class AddSequence::CleanUp {
+public:
+    explicit CleanUp(AddSequence& sequence) : sequence_(sequence) {}
+    ~CleanUp() {
+        sequence_.paste_ = false;
+        if (!armed_)
+            return;
+        sequence_.form_.unsetCursor();
+        sequence_.form_.pictureDisplay().image()->show();
+        if (!pasteFile_.isEmpty())
+            QFile::remove(pasteFile_);
+    }
+    CleanUp(const CleanUp&) = delete;
+    CleanUp& operator=(const CleanUp&) = delete;
+
+    void arm() { armed_ = true; }
+    void removeAtEnd(const QString& path) { pasteFile_ = path; }
+
+private:
+    AddSequence& sequence_;
+    bool armed_ = false;
+    QString pasteFile_;
+};
+
+AddSequence::AddSequence(Form1& form) : QObject(&form), form_(form) {}
+
+void AddSequence::pastePicture() {
+    paste_ = true;
+    CmdPicturesXraysOpen_Click();
+}
+
+void AddSequence::CmdPicturesXraysOpen_Click() {
+    CleanUp cleanUp(*this);
+    form_.Timer3().stop();
+
+    Source source;
+    source.pasted = paste_;
+    if (!source.pasted && !chooseFile(source))
+        return;
+    cleanUp.arm();
+
+    PictureDisplayPart& display = form_.pictureDisplay();
+    display.image()->hide();
+    QCoreApplication::processEvents();
+
+    QString storedPath;
+    if (source.pasted) {
+        if (!takeClipboardPicture(source, cleanUp))
+            return;
+    } else {
+        display.setPicture(form_.module().pictureLoader().loadFile(source.path));
+        if (imaging::isImagingControlFormat(source.path)) {
+            // These are stored as they are, without the compression decision.
+            store(source.name, source.path);
+            return;
+        }
+    }
+    form_.setCursor(Qt::WaitCursor);
+    if (!decideStoredFile(source, storedPath))
+        return;
+    store(source.name, storedPath);
+}
+
+bool AddSequence::chooseFile(Source& source) {
+    source.path = form_.module().dialogs().openFile(&form_, add_rules::openFilterText());
+    if (source.path.isEmpty())
+        return false;
+    source.name = add_rules::pictureName(source.path);
+    return true;
+}
+
+bool AddSequence::takeClipboardPicture(Source& source, CleanUp& cleanUp) {
+    Dialogs& dialogs = form_.module().dialogs();
+    const QImage image = QGuiApplication::clipboard()->image();
+    form_.pictureDisplay().setPicture(image);
+    if (image.isNull()) {
+        dialogs.message(&form_, add_rules::noClipboardPictureText());
+        try {
+            form_.Adodc3().refresh();
+        } catch (const db::DbError&) {
+        }
+        showCurrentIfAny();
+        return false;
+    }
+    source.name = dialogs.inputBox(&form_, QStringLiteral("Enter Picture Name"),
+                                   QStringLiteral("Pasting Picture from Clipboard"), QString());
+    if (source.name.isEmpty()) {
+        showCurrentIfAny();
+        return false;
+    }
+    source.path = add_rules::pasteFilePath(form_.module().programFolder());
+    cleanUp.removeAtEnd(source.path);
+    QFile::remove(source.path);
+    // A failed write leaves no file, which the store step reports.
+    writeBmp(image, source.path);
+    return true;
+}
+
+bool AddSequence::decideStoredFile(const Source& source, QString& storedPath) {
+    const qint64 length = QFileInfo(source.path).size();
+    switch (add_rules::compressionDecision(form_.CheckCompress().isChecked(), source.path, length)) {
+    case add_rules::Compression::ConvertToJpeg: {
+        storedPath = add_rules::convertedFilePath(form_.module().programFolder());
+        // The previous conversion's file goes first: a failed conversion must not store it.
+        QFile::remove(storedPath);
+        if (QFileInfo::exists(storedPath) || !imaging::convertToJpeg(source.path, storedPath, 100)) {
+            QFile::remove(storedPath);
+            reportNotFound(storedPath);
+            return false;
+        }
+        return true;
+    }
+    case add_rules::Compression::AskLargeFile:
+        if (form_.module().dialogs().message(&form_, add_rules::largeFileQuestion(length),
+                                             add_rules::largeFileTitle(), MsgButtons::YesNo,
+                                             MsgIcon::Exclamation) != MsgResult::Yes) {
+            showCurrentIfAny();
+            return false;
+        }
+        break;
+    case add_rules::Compression::StoreAsIs:
+        break;
+    }
+    storedPath = source.path;
+    return true;
+}
+
+void AddSequence::reportNotFound(const QString& storedPath) {
+    form_.module().dialogs().message(&form_, storedPath + add_rules::notFoundSuffix());
+    form_.pictureDisplay().image()->show();
+}
+
+void AddSequence::store(const QString& name, const QString& storedPath) {
+    // Read before the record is begun: a file that cannot be read whole is never stored in part.
+    QByteArray bytes = readWhole(storedPath);
+    if (bytes.isEmpty()) {
+        reportNotFound(storedPath);
+        return;
+    }
+    const qint64 length = bytes.size();
+    db::DataControl& adodc3 = form_.Adodc3();
+    try {
+        db::RecordSet& rs = adodc3.recordset();
+        try {
+            rs.addNew();
+            rs.setValue(QStringLiteral("PhotoDescription"), name);
+            rs.setValue(QStringLiteral("PhotoXtent"), add_rules::storedExtension(storedPath));
+            rs.setValue(QStringLiteral("PhotoSize"), QString::number(length));
+            rs.setValue(QStringLiteral("Date"),
+                        QLocale().toString(form_.module().services().clock.today(), QLocale::ShortFormat));
+            rs.appendChunk(bytes);
+            bytes = QByteArray(); // the record set now holds the only reference
+            rs.update();
+        } catch (const db::DbError&) {
+            rs.cancelUpdate();
+            throw;
+        }
+    } catch (const db::DbError& e) {
+        refuse(e);
+        return;
+    }
+    try {
+        adodc3.refresh();
+    } catch (const db::DbError&) {
+    }
+    selectAdded(name);
+}
+
+void AddSequence::refuse(const db::DbError& error) {
+    paste_ = false;
+    form_.unsetCursor();
+    if (error.kind() == db::DbError::Kind::DuplicateValue)
+        form_.module().dialogs().message(&form_, add_rules::duplicateNameText(), QString(), MsgButtons::Ok,
+                                         MsgIcon::Critical);
+    else
+        form_.module().dialogs().message(&form_, error.description());
+    try {
+        form_.Adodc3().refresh();
+    } catch (const db::DbError&) {
+    }
+    showCurrentIfAny();
+}
+
+void AddSequence::selectAdded(const QString& name) {
+    PictureListPart& list = form_.pictureList();
+    list.CmdPictures_Click();
+    try {
+        db::RecordSet& rs = form_.Adodc3().recordset();
+        if (form_.CheckSort().isChecked()) {
+            rs.moveFirst();
+            rs.find(db::Criterion::nameEquals(name));
+        } else {
+            rs.moveLast();
+        }
+        // Not found (a category filter hides the new picture): the list stays where it was built.
+        if (rs.absolutePosition() >= 1)
+            list.setListIndex(rs.absolutePosition() - 1);
+    } catch (const db::DbError&) {
+    }
+}
+
+void AddSequence::showCurrentIfAny() {
+    db::DataControl& adodc3 = form_.Adodc3();
+    try {
+        if (adodc3.isOpen() && adodc3.recordset().recordCount() > 0)
+            form_.pictureDisplay().pShowCurrentPicture();
+    } catch (const db::DbError&) {
+    }
+}
