@@ -17,7 +17,7 @@ CalendarPopup::CalendarPopup(QCalendarWidget& calendar, QWidget& form, QWidget& 
     form_.setMouseTracking(true);
     form_.installEventFilter(this);
     // The calendar goes before the picture when the window is destroyed; the filters must not outlive it.
-    connect(&calendar_, &QObject::destroyed, this, [this] {
+    connect(&calendar, &QObject::destroyed, this, [this] {
         picture_.removeEventFilter(this);
         form_.removeEventFilter(this);
     });

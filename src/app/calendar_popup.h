@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 class QCalendarWidget;
@@ -34,7 +35,8 @@ private:
     void focusMoved(QWidget* from, QWidget* to);
     bool holds(const QWidget* w) const;
 
-    QCalendarWidget& calendar_;
+    // The window destroys the calendar before some of the widgets watched here.
+    QPointer<QCalendarWidget> calendar_;
     QWidget& form_;
     QWidget& picture_;
     QWidget& dateBox_;
