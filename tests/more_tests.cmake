@@ -1,2 +1,3 @@
 corvanta_test(viewers_test SOURCES viewers_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(details_test SOURCES details_test.cpp LIBS corvanta_app_test_support)
+corvanta_test(categories_test SOURCES categories_test.cpp LIBS corvanta_app_test_support)
