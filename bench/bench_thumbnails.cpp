@@ -1,0 +1,76 @@
+// A page of 24 thumbnails, beside decoding the same pictures at full size, and in a small and a
+// large database.
+#include "bench_support.h"
+#include "support/test_pictures.h"
+#include "support/test_program.h"
+
+#include "app/form1.h"
+#include "app/module1.h"
+#include "db/connection.h"
+#include "viewers/thumbnails_window.h"
+#include "viewers/viewers_part.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+const QByteArray& bigJpeg() {
+    static const QByteArray bytes = testpics::encode(testpics::pattern(4000, 3000), "jpg", 90);
+    return bytes;
+}
+const QByteArray& vgaJpeg() {
+    static const QByteArray bytes = testpics::encode(testpics::pattern(640, 480), "jpg", 85);
+    return bytes;
+}
+
+// A started program over count records, with the thumbnails open at the first picture.
+struct OpenThumbnails {
+    OpenThumbnails(int count, const std::function<QByteArray(int)>& bytesFor) {
+        benchsupport::fillPictures(*program.openPictureDb(), count, bytesFor, QStringLiteral("JPG"));
+        program.start();
+        program.form().viewers().CmdPicturesXraysThumb_Click();
+        while (!program.module().thumbnailsWindow() || program.module().thumbnailsWindow()->isFilling() ||
+               program.module().mainWindow())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    Form28& window() { return *program.module().thumbnailsWindow(); }
+    bool pageComplete() { return window().Image1(24)->isVisible() && !window().Image1(24)->pixmap().isNull(); }
+    TestProgram program;
+};
+
+// The floor: the 24 pictures of a page decoded whole.
+void BM_DecodeFullSize_24x12MP(benchmark::State& state) {
+    TestProgram program;
+    program.start();
+    imaging::PictureLoader& loader = program.module().pictureLoader();
+    for (auto _ : state) {
+        for (int i = 0; i < 24; ++i)
+            benchmark::DoNotOptimize(loader.loadBytes(bigJpeg(), QStringLiteral("JPG")));
+    }
+}
+
+void BM_ThumbnailPage_24x12MP(benchmark::State& state) {
+    OpenThumbnails open(24, [](int) { return bigJpeg(); });
+    for (auto _ : state)
+        open.window().CmdPicturesXraysThumb_Click();
+    if (!open.pageComplete())
+        state.SkipWithError("the page was not filled");
+}
+
+// The same page of 24 pictures; every other record holds a few bytes only.
+void BM_ThumbnailPage_InDatabaseOf(benchmark::State& state) {
+    OpenThumbnails open(int(state.range(0)), [](int i) { return i < 24 ? vgaJpeg() : QByteArray("tiny"); });
+    for (auto _ : state)
+        open.window().CmdPicturesXraysThumb_Click();
+    if (!open.pageComplete())
+        state.SkipWithError("the page was not filled");
+}
+
+} // namespace
+
+BENCHMARK(BM_DecodeFullSize_24x12MP)->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_ThumbnailPage_24x12MP)->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_ThumbnailPage_InDatabaseOf)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);

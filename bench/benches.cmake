@@ -1,0 +1,3 @@
+# One line per benchmark binary.
+corvanta_bench(bench_browse SOURCES bench_browse.cpp LIBS corvanta_app_test_support)
+corvanta_bench(bench_thumbnails SOURCES bench_thumbnails.cpp LIBS corvanta_app_test_support)
