@@ -8,6 +8,7 @@
 #include "db/data_control.h"
 #include "db/db_error.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -113,6 +114,12 @@ void Form3::Command1_Click() {
     } catch (const std::exception& e) {
         module_.dialogs().message(this, QString::fromLocal8Bit(e.what()));
     }
+}
+
+// Closed by the window manager: as Quit, or the program would go on without a window.
+void Form3::closeEvent(QCloseEvent* event) {
+    event->accept();
+    Command2_Click();
 }
 
 void Form3::Command2_Click() {

@@ -22,7 +22,11 @@ TestProgram::~TestProgram() { module_.reset(); }
 
 Module1& TestProgram::start() {
     module_ = std::make_unique<Module1>(folder(), AppServices{dialogs, shell, clock, random},
-                                        [this](int code) { exitCodes_.push_back(code); });
+                                        [this](int code) {
+                                            if (onExit)
+                                                onExit(code);
+                                            exitCodes_.push_back(code);
+                                        });
     module_->Main();
     return *module_;
 }

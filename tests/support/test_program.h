@@ -6,6 +6,7 @@
 #include "app/module1.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     Form1& form();
     // Exit codes the program asked to end with.
     const std::vector<int>& exitCodes() const { return exitCodes_; }
+    // Runs when the program asks to end, before the exit code is recorded: what is on disk then is
+    // all that survives an immediate end of the process.
+    std::function<void(int)> onExit;
 
     // Opens the picture database directly (for setting up records and checking results).
     std::shared_ptr<db::Connection> openPictureDb() const;
