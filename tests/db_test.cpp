@@ -719,12 +719,22 @@ TEST(RecordSetBytes, GetChunkReadsTheFirstBytes) {
     EXPECT_EQ(rs.actualSize(QStringLiteral("Notes")), 0);
     EXPECT_EQ(rs.actualSize(QStringLiteral("City")), 6);
 
-    // Appending to stored bytes keeps them in front.
+    // Appending to stored bytes keeps them in front; until saved, the record reads what it holds now.
     rs.appendChunk("ABC");
     rs.appendChunk("DEF");
+    EXPECT_EQ(rs.getChunk(12), QByteArray("0123456789AB"));
+    EXPECT_EQ(rs.actualSize(QStringLiteral("Photo")), 16);
     rs.update();
     EXPECT_EQ(rs.getChunk(100), QByteArray("0123456789ABCDEF"));
     EXPECT_EQ(rs.actualSize(QStringLiteral("Photo")), 16);
+
+    rs.addNew();
+    EXPECT_EQ(rs.actualSize(QStringLiteral("Photo")), 0);
+    EXPECT_EQ(rs.getChunk(10), QByteArray());
+    rs.appendChunk("xyz");
+    EXPECT_EQ(rs.actualSize(QStringLiteral("Photo")), 3);
+    EXPECT_EQ(rs.getChunk(2), QByteArray("xy"));
+    rs.cancelUpdate();
 }
 
 TEST(RecordSetOrder, SortedByTheUsersCollationWithoutRegardToCase) {

@@ -251,6 +251,8 @@ qint64 RecordSet::actualSize(const QString& field) const {
     if (field.compare(kPhoto, Qt::CaseInsensitive) == 0) {
         if (pendingPhoto_)
             return pendingPhoto_->size();
+        if (pendingNew_)
+            return 0;
         const qint64 id = currentId();
         if (id == 0)
             throw DbError::noCurrentRecord();
@@ -263,6 +265,11 @@ qint64 RecordSet::actualSize(const QString& field) const {
 }
 
 QByteArray RecordSet::getChunk(qint64 n) const {
+    // Bytes appended but not yet saved are what the record holds now.
+    if (pendingPhoto_)
+        return pendingPhoto_->left(std::max<qint64>(n, 0));
+    if (pendingNew_)
+        return {};
     const qint64 id = currentId();
     if (id == 0)
         throw DbError::noCurrentRecord();
