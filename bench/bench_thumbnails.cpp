@@ -52,6 +52,22 @@ void BM_DecodeFullSize_24x12MP(benchmark::State& state) {
     }
 }
 
+// The same 24 pictures decoded at thumbnail size from a file, without the database and the window.
+void BM_DecodeReduced_24x12MP(benchmark::State& state) {
+    TestProgram program;
+    program.start();
+    imaging::PictureLoader& loader = program.module().pictureLoader();
+    const QString path = program.path(QStringLiteral("reduced.JPG"));
+    testpics::writeFile(path, bigJpeg());
+    for (auto _ : state) {
+        for (int i = 0; i < 24; ++i) {
+            QSize natural;
+            benchmark::DoNotOptimize(loader.loadScaled(path, QSize(100, 100), &natural));
+        }
+    }
+    state.counters["jpeg_bytes"] = double(bigJpeg().size());
+}
+
 void BM_ThumbnailPage_24x12MP(benchmark::State& state) {
     OpenThumbnails open(24, [](int) { return bigJpeg(); });
     for (auto _ : state)
@@ -72,5 +88,6 @@ void BM_ThumbnailPage_InDatabaseOf(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_DecodeFullSize_24x12MP)->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_DecodeReduced_24x12MP)->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_ThumbnailPage_24x12MP)->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_ThumbnailPage_InDatabaseOf)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);
