@@ -83,7 +83,11 @@ protected:
     // Opens the thumbnails at a list position and waits until the first page is laid out.
     Form28& openThumbnails(int position) {
         form().pictureList().setListIndex(position - 1);
-        viewers().CmdPicturesXraysThumb_Click();
+        // The tool bar clicks the main window's hidden button.
+        auto* hidden = form().findChild<QPushButton*>(QStringLiteral("CmdPicturesXraysThumb"));
+        EXPECT_TRUE(hidden && !hidden->isVisible());
+        if (hidden)
+            hidden->click();
         EXPECT_TRUE(QTest::qWaitFor([&] {
             Form28* w = program.module().thumbnailsWindow();
             return w && !w->isFilling() && !program.module().mainWindow();
@@ -258,7 +262,9 @@ TEST_F(Viewers, OnePictureFullScreenButNoSlideShow) {
 
 TEST_F(Viewers, SlideShowStepsAndWraps) {
     start(numbered(3));
-    viewers().CmdPicturesXraysZoom_Click(2);
+    auto* hidden = form().findChild<QPushButton*>(QStringLiteral("CmdPicturesXraysZoom2"));
+    ASSERT_NE(hidden, nullptr);
+    hidden->click();
     Form27& w = slides();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.Command3()->isVisible());

@@ -10,12 +10,25 @@
 #include "db/data_control.h"
 #include "db/db_error.h"
 
+#include <QPushButton>
 #include <QTimer>
 
 ViewersPart::ViewersPart(Form1& form) : QObject(&form), form_(form) {
     connect(&form_.Timer3(), &QTimer::timeout, this, &ViewersPart::Timer3_Timer);
     // A click on the shown picture or its frame stops a slide show running in the main window.
     connect(&form_.pictureDisplay(), &PictureDisplayPart::pictureClicked, &form_.Timer3(), &QTimer::stop);
+
+    // Hidden buttons the tool bar clicks.
+    auto* thumb = new QPushButton(&form_);
+    thumb->setObjectName(QStringLiteral("CmdPicturesXraysThumb"));
+    thumb->hide();
+    connect(thumb, &QPushButton::clicked, this, &ViewersPart::CmdPicturesXraysThumb_Click);
+    for (int index : {1, 2}) {
+        auto* zoom = new QPushButton(&form_);
+        zoom->setObjectName(QStringLiteral("CmdPicturesXraysZoom%1").arg(index));
+        zoom->hide();
+        connect(zoom, &QPushButton::clicked, this, [this, index] { CmdPicturesXraysZoom_Click(index); });
+    }
 }
 
 ViewersPart::~ViewersPart() = default;
