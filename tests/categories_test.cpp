@@ -309,3 +309,23 @@ TEST(Categories, EnteringTheComboTextIntoTheRecord) {
     EXPECT_EQ(rs.value(QStringLiteral("Category")).toString(), QStringLiteral("Toys"));
     EXPECT_TRUE(c.program.dialogs.messages.empty());
 }
+
+TEST(Categories, FilterFirstSavesTheRecordAndStopsWhenItIsRefused) {
+    Categories c;
+    auto* location = c.form().findChild<QLineEdit*>("TextField13");
+    location->selectAll();
+    QTest::keyClicks(location, QStringLiteral("Kept"));
+    c.form().detailFields().enterText(14, QString(51, QLatin1Char('x')));
+    c.choose(QStringLiteral("Toys"));
+    c.clickFilter();
+    ASSERT_EQ(c.program.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(c.program.dialogs.messages[0].text.startsWith(QStringLiteral("The field is too small")));
+    EXPECT_FALSE(c.part().filterBox()->isChecked());
+    EXPECT_FALSE(c.program.module().state().FilterByCategory);
+    EXPECT_EQ(c.listed().size(), 3);
+    EXPECT_EQ(c.form().Adodc3().recordset().value(QStringLiteral("Location")).toString(), QStringLiteral("Kept"));
+
+    c.form().detailFields().enterText(14, QStringLiteral("Toys"));
+    c.clickFilter();
+    EXPECT_EQ(c.listed(), (QStringList{"A", "B"})) << "A was saved with its new category";
+}

@@ -445,3 +445,12 @@ TEST(Details, LayoutColoursAndShadows) {
     EXPECT_EQ(form.findChild<QWidget*>("ComboGender")->pos(), twRect(7790, 5940, 1250, 315).topLeft());
     EXPECT_EQ(form.findChild<QWidget*>("ComboMartStaus")->pos(), twRect(10040, 5940, 1250, 315).topLeft());
 }
+
+TEST(Details, ReloadReportsARefusedValueInsteadOfDroppingItUnseen) {
+    DetailsFixture f;
+    typeInto(f.widget<QWidget>("TextField14"), QString(51, QLatin1Char('c')));
+    f.program.module().state().ExitOnUnload = false;
+    f.program.module().ReloadMainWindow();
+    EXPECT_EQ(f.program.dialogs.messageTexts(), QStringList{kTooLong});
+    EXPECT_TRUE(f.stored("A", "Category").isNull());
+}

@@ -185,8 +185,10 @@ void Form1::saveBeforeUnload() {
         return;
     try {
         adodc3_->recordset().update();
-    } catch (const db::DbError&) {
-        // A value the database refuses cannot be kept; the rest of the record is already saved.
+    } catch (const db::DbError& e) {
+        // The record is saved in one piece, so a refused value takes the record's other edits with it:
+        // say so rather than lose them unseen.
+        module_.dialogs().message(this, e.description());
     }
 }
 
