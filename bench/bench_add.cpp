@@ -1,0 +1,161 @@
+// Adding pictures: a large file beside copying it to disk, and converting a large BMP to JPEG on the way in.
+#include "support/test_pictures.h"
+#include "support/test_program.h"
+
+#include "app/form1.h"
+#include "app/picture_list_part.h"
+#include "db/data_control.h"
+#include "db/record_set.h"
+#include "pictures/add_rules.h"
+#include "pictures/add_sequence.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+namespace {
+
+// A picture file written once per run into its own folder.
+QString sourceFile(QTemporaryDir& dir, const QString& name, const QImage& image) {
+    const QString path = dir.path() + QLatin1Char('/') + name;
+    testpics::writeFile(path, testpics::encode(image, "bmp"));
+    return path;
+}
+
+// The floor: the same bytes copied and the copy synced to disk.
+bool copyAndSync(const QString& from, const QString& to) {
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        return false;
+    QFile copy(to);
+    return copy.open(QIODevice::ReadWrite) && ::fsync(copy.handle()) == 0;
+}
+
+// Adds the file through the add sequence, then (untimed by the caller) removes the record again.
+bool addOnce(TestProgram& program, const QString& path, const QString& name) {
+    program.dialogs.openAnswers.push_back(path);
+    program.form().addSequence().CmdPicturesXraysOpen_Click();
+    const bool added = program.form().pictureList().listText() == name && program.dialogs.inputs.empty();
+    return added;
+}
+
+void removeCurrent(TestProgram& program) {
+    program.form().Adodc3().recordset().deleteCurrent();
+    program.form().pictureList().CmdPictures_Click();
+    program.dialogs.clear();
+}
+
+// 50 MB BMP, compression off (the size alert is answered Yes): the whole add sequence, including
+// showing the picture while adding and again once it is selected, against cp + fsync of the file.
+// db_store_ms is the database's share: the same bytes stored as a new record and committed.
+void BM_Add50MB_vs_CopySync(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString source = sourceFile(dir, QStringLiteral("large.bmp"), testpics::pattern(4096, 4096));
+    const QString copy = dir.path() + QStringLiteral("/copy.bmp");
+    TestProgram program;
+    // A collection that already holds a picture: re-listing shows that one first, as it usually would.
+    program.addPicture(QStringLiteral("already there"), testpics::encode(testpics::pattern(640, 480), "jpg"),
+                       QStringLiteral("JPG"));
+    program.start();
+    program.form().CheckCompress().setChecked(false);
+    double addMs = 0, copyMs = 0, storeMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (!copyAndSync(source, copy))
+            state.SkipWithError("copy failed");
+        copyMs += double(t.nsecsElapsed()) / 1e6;
+        // The database's part alone: the bytes stored as one new record and committed.
+        {
+            QFile f(source);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray bytes = f.readAll();
+            t.restart();
+            db::RecordSet rs(program.form().Adodc3().connection(), db::RecordSource::pictures(false));
+            rs.addNew();
+            rs.setValue(QStringLiteral("PhotoDescription"), QStringLiteral("store only"));
+            rs.appendChunk(bytes);
+            rs.update();
+            storeMs += double(t.nsecsElapsed()) / 1e6;
+            state.PauseTiming();
+            rs.deleteCurrent();
+            state.ResumeTiming();
+        }
+        t.restart();
+        if (!addOnce(program, source, QStringLiteral("large")))
+            state.SkipWithError("the picture was not added");
+        addMs += double(t.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        removeCurrent(program);
+        state.ResumeTiming();
+    }
+    const double n = double(state.iterations());
+    state.counters["file_MB"] = double(QFile(source).size()) / 1e6;
+    state.counters["add_ms"] = addMs / n;
+    state.counters["copy_sync_ms"] = copyMs / n;
+    state.counters["db_store_ms"] = storeMs / n;
+    state.counters["ratio"] = addMs / copyMs;
+}
+
+// 24-megapixel BMP with compression on: converted to JPEG at quality 100 and stored. The encoder's
+// share is the time of encoding the same decoded picture alone, over the time of the whole add.
+void BM_ConvertAndAdd24MP(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QImage picture = testpics::pattern(6000, 4000);
+    const QString source = sourceFile(dir, QStringLiteral("camera.bmp"), picture);
+    TestProgram program;
+    program.addPicture(QStringLiteral("already there"), testpics::encode(testpics::pattern(640, 480), "jpg"),
+                       QStringLiteral("JPG"));
+    program.start();
+    program.form().CheckCompress().setChecked(true);
+    double addMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (!addOnce(program, source, QStringLiteral("camera")))
+            state.SkipWithError("the picture was not added");
+        addMs += double(t.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        removeCurrent(program);
+        state.ResumeTiming();
+    }
+    // The encoder alone, on the picture as the converter decodes it.
+    QImageReader reader(source);
+    const QImage decoded = reader.read();
+    double encodeMs = 0, decodeMs = 0;
+    constexpr int kRounds = 3;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QImageReader again(source);
+        benchmark::DoNotOptimize(again.read());
+        decodeMs += double(t.nsecsElapsed()) / 1e6;
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(100);
+        t.restart();
+        writer.write(decoded);
+        encodeMs += double(t.nsecsElapsed()) / 1e6;
+        if (i == 0)
+            state.counters["jpeg_MB"] = double(out.size()) / 1e6;
+    }
+    const double perAdd = addMs / double(state.iterations());
+    state.counters["bmp_MB"] = double(QFile(source).size()) / 1e6;
+    state.counters["add_ms"] = perAdd;
+    state.counters["bmp_decode_ms"] = decodeMs / kRounds;
+    state.counters["jpeg_encode_ms"] = encodeMs / kRounds;
+    state.counters["encoder_share"] = (encodeMs / kRounds) / perAdd;
+}
+
+} // namespace
+
+BENCHMARK(BM_Add50MB_vs_CopySync)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ConvertAndAdd24MP)->Unit(benchmark::kMillisecond)->Iterations(4);
