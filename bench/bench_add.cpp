@@ -31,8 +31,7 @@ QString sourceFile(QTemporaryDir& dir, const QString& name, const QImage& image)
 // The floor: the same bytes copied and the copy synced to disk.
 bool copyAndSync(const QString& from, const QString& to) {
     QFile::remove(to);
-    if (!QFile::copy(from, to))
-        return false;
+    if (!QFile::copy(from, to)) return false;
     QFile copy(to);
     return copy.open(QIODevice::ReadWrite) && ::fsync(copy.handle()) == 0;
 }
@@ -68,8 +67,7 @@ void BM_Add50MB_vs_CopySync(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        if (!copyAndSync(source, copy))
-            state.SkipWithError("copy failed");
+        if (!copyAndSync(source, copy)) state.SkipWithError("copy failed");
         copyMs += double(t.nsecsElapsed()) / 1e6;
         // The database's part alone: the bytes stored as one new record and committed.
         {
@@ -144,8 +142,7 @@ void BM_ConvertAndAdd24MP(benchmark::State& state) {
         t.restart();
         writer.write(decoded);
         encodeMs += double(t.nsecsElapsed()) / 1e6;
-        if (i == 0)
-            state.counters["jpeg_MB"] = double(out.size()) / 1e6;
+        if (i == 0) state.counters["jpeg_MB"] = double(out.size()) / 1e6;
     }
     const double perAdd = addMs / double(state.iterations());
     state.counters["bmp_MB"] = double(QFile(source).size()) / 1e6;

@@ -27,7 +27,9 @@
 
 using add_rules::Compression;
 
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 // ---- rules without a window ----
 
@@ -58,8 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AddRules, NameIsFileNameCutBeforeLastDot) {
     const std::pair<const char*, const char*> rows[] = {
-        {"/home/u/Sunset.beach.jpg", "Sunset.beach"}, {"/home/u/README", "README"},
-        {"/dir.with.dots/noext", "noext"},           {"/home/u/O'Brien.png", "O'Brien"},
+        {"/home/u/Sunset.beach.jpg", "Sunset.beach"},
+        {"/home/u/README", "README"},
+        {"/dir.with.dots/noext", "noext"},
+        {"/home/u/O'Brien.png", "O'Brien"},
         {"plain.bmp", "plain"},
     };
     for (const auto& [path, name] : rows)
@@ -68,7 +72,7 @@ TEST(AddRules, NameIsFileNameCutBeforeLastDot) {
 
 TEST(AddRules, ExtensionIsLastThreeCharactersUpperCased) {
     const std::pair<const char*, const char*> rows[] = {
-        {"/p/a.jpeg", "PEG"}, {"/p/a.tiff", "IFF"}, {"/p/a.wbmp", "BMP"},
+        {"/p/a.jpeg", "PEG"}, {"/p/a.tiff", "IFF"},     {"/p/a.wbmp", "BMP"},
         {"/p/a.png", "PNG"},  {"/p/TmpPic.jpg", "JPG"}, {"/p/a.Tif", "TIF"},
     };
     for (const auto& [path, ext] : rows)
@@ -77,8 +81,14 @@ TEST(AddRules, ExtensionIsLastThreeCharactersUpperCased) {
 
 TEST(AddRules, MegabytesFormattedWithoutLeadingZeroAndTwoDecimals) {
     const std::pair<qint64, const char*> rows[] = {
-        {3'000'001, "3.00"},   {500'000, ".50"},       {12'345'000, "12.35"}, {12'344'999, "12.34"},
-        {3'005'000, "3.01"},   {123'456'789, "123.46"}, {0, ".00"},           {9'995'000, "10.00"},
+        {3'000'001, "3.00"},
+        {500'000, ".50"},
+        {12'345'000, "12.35"},
+        {12'344'999, "12.34"},
+        {3'005'000, "3.01"},
+        {123'456'789, "123.46"},
+        {0, ".00"},
+        {9'995'000, "10.00"},
     };
     for (const auto& [length, text] : rows)
         EXPECT_EQ(add_rules::megabytesText(length, QLocale::c()), QString::fromUtf8(text)) << length;
@@ -86,29 +96,31 @@ TEST(AddRules, MegabytesFormattedWithoutLeadingZeroAndTwoDecimals) {
 }
 
 TEST(AddRules, OpenFilterHasTheTwentyThreePairs) {
-    EXPECT_EQ(add_rules::openFilterText(),
-              QStringLiteral(
-                  "All Supported Files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp|Device Independent Bitmaps (*.dib)|*.dib|"
-                  "Enhanced Metafiles (*.emf)|*.emf|GIF files (*.gif)|*.gif|ICB files (*.icb)|*.icb|"
-                  "Icons (*.ico)|*.ico|JPG files (*.jpg)|*.jpg|Portable Bitmaps (*.pbm)|*.pbm|"
-                  "Photo CD files (*.pcd)|*.pcd|PCX files (*.pcx)|*.pcx|PGM files (*.pgm)|*.pgm|"
-                  "Portable Network Graphics (*.png)|*.png|PPM files (*.ppm)|*.ppm|"
-                  "Photoshop files (*.psd)|*.psd|PaintShop Pro files (*.psp)|*.psp|RLE files (*.rle)|*.rle|"
-                  "SGI files (*.sgi)|*.sgi|Targa files (*.tga)|*.tga|Tagged Image Format files (*.tif)|*.tif|"
-                  "VDA files (*.vda)|*.vda|VST files (*.vst)|*.vst|Windows Metafiles (*.wmf)|*.wmf"));
+    EXPECT_EQ(
+        add_rules::openFilterText(),
+        QStringLiteral(
+            "All Supported Files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp|Device Independent Bitmaps (*.dib)|*.dib|"
+            "Enhanced Metafiles (*.emf)|*.emf|GIF files (*.gif)|*.gif|ICB files (*.icb)|*.icb|"
+            "Icons (*.ico)|*.ico|JPG files (*.jpg)|*.jpg|Portable Bitmaps (*.pbm)|*.pbm|"
+            "Photo CD files (*.pcd)|*.pcd|PCX files (*.pcx)|*.pcx|PGM files (*.pgm)|*.pgm|"
+            "Portable Network Graphics (*.png)|*.png|PPM files (*.ppm)|*.ppm|"
+            "Photoshop files (*.psd)|*.psd|PaintShop Pro files (*.psp)|*.psp|RLE files (*.rle)|*.rle|"
+            "SGI files (*.sgi)|*.sgi|Targa files (*.tga)|*.tga|Tagged Image Format files (*.tif)|*.tif|"
+            "VDA files (*.vda)|*.vda|VST files (*.vst)|*.vst|Windows Metafiles (*.wmf)|*.wmf"));
 }
 
 // ---- the add sequence on the running program ----
 
 namespace {
 
-QByteArray png(int w, int h) { return testpics::encode(testpics::pattern(w, h), "png"); }
+QByteArray png(int w, int h) {
+    return testpics::encode(testpics::pattern(w, h), "png");
+}
 
 // A real BMP padded with zeros to exactly length bytes (readers stop at the pixel data).
 QByteArray bmpOfLength(qint64 length) {
     QByteArray bytes = testpics::encode(testpics::pattern(3, 3), "bmp");
-    if (bytes.size() > length)
-        return {};
+    if (bytes.size() > length) return {};
     bytes.append(length - bytes.size(), '\0');
     return bytes;
 }
@@ -134,7 +146,7 @@ QSet<QString> filesBelow(const QString& folder) {
 }
 
 class AddPictures : public ::testing::Test {
-protected:
+  protected:
     void start(bool compress, bool sort = false) {
         program.start();
         if (sort) {
@@ -167,8 +179,7 @@ protected:
     Stored stored(const QString& name) {
         db::RecordSet rs(form().Adodc3().connection(), db::RecordSource::pictures(false));
         Stored s;
-        if (rs.recordCount() == 0 || !rs.find(db::Criterion::nameEquals(name)))
-            return s;
+        if (rs.recordCount() == 0 || !rs.find(db::Criterion::nameEquals(name))) return s;
         s.found = true;
         s.xtent = rs.value(QStringLiteral("PhotoXtent")).toString();
         s.size = rs.value(QStringLiteral("PhotoSize")).toString();
@@ -238,8 +249,8 @@ struct TableRow {
     const char* label;
     bool compress;
     const char* fileName;
-    qint64 length;     // > 0: a padded BMP of this length; 0: the row's own bytes
-    MsgResult answer;  // for the "Large File Alert"
+    qint64 length;    // > 0: a padded BMP of this length; 0: the row's own bytes
+    MsgResult answer; // for the "Large File Alert"
     bool alert;
     const char* storedAs; // PhotoXtent; nullptr: nothing stored
     bool converted;
@@ -274,7 +285,8 @@ TEST_P(CompressionTable, Row) {
         EXPECT_EQ(m.buttons, MsgButtons::YesNo);
         EXPECT_EQ(m.icon, MsgIcon::Exclamation);
         EXPECT_EQ(m.text, add_rules::largeFileQuestion(r.length));
-        EXPECT_TRUE(m.text.contains(QStringLiteral(" 3") + QLocale().decimalPoint() + QStringLiteral("00 MB")));
+        EXPECT_TRUE(
+            m.text.contains(QStringLiteral(" 3") + QLocale().decimalPoint() + QStringLiteral("00 MB")));
     } else {
         EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('\n')).toStdString();
     }
@@ -306,10 +318,14 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, CompressionTable,
     ::testing::Values(
         TableRow{"SmallBmpConverted", true, "tiny.bmp", 100, MsgResult::Yes, false, "JPG", true},
-        TableRow{"LargeBmpConvertedWithoutAlert", true, "huge.bmp", 3'000'001, MsgResult::Yes, false, "JPG", true},
-        TableRow{"ExactlyThreeMillionNoAlert", false, "exact.bmp", 3'000'000, MsgResult::Yes, false, "BMP", false},
-        TableRow{"OverThreeMillionAlertYes", false, "over.BMP", 3'000'001, MsgResult::Yes, true, "BMP", false},
-        TableRow{"OverThreeMillionAlertNo", false, "over.bmp", 3'000'001, MsgResult::No, true, nullptr, false},
+        TableRow{"LargeBmpConvertedWithoutAlert", true, "huge.bmp", 3'000'001, MsgResult::Yes, false, "JPG",
+                 true},
+        TableRow{"ExactlyThreeMillionNoAlert", false, "exact.bmp", 3'000'000, MsgResult::Yes, false, "BMP",
+                 false},
+        TableRow{"OverThreeMillionAlertYes", false, "over.BMP", 3'000'001, MsgResult::Yes, true, "BMP",
+                 false},
+        TableRow{"OverThreeMillionAlertNo", false, "over.bmp", 3'000'001, MsgResult::No, true, nullptr,
+                 false},
         TableRow{"JpegKeepsPeg", true, "photo.jpeg", 0, MsgResult::Yes, false, "PEG", false},
         TableRow{"TiffKeepsIff", true, "scan.tiff", 0, MsgResult::Yes, false, "IFF", false},
         TableRow{"WbmpNeverConverted", true, "mono.wbmp", 0, MsgResult::Yes, false, "BMP", false}),
@@ -350,7 +366,8 @@ TEST_F(AddPictures, DuplicateNameInAnyCaseRefusedAndNothingLeftPending) {
     list().CmdPictures_Click();
     add(source(QStringLiteral("SUNSET.png"), png(20, 20)));
     ASSERT_EQ(program.dialogs.messages.size(), 1u);
-    EXPECT_EQ(program.dialogs.messages[0].text, QStringLiteral("Cannot Load Duplicate Pictures Names in the DataBase."));
+    EXPECT_EQ(program.dialogs.messages[0].text,
+              QStringLiteral("Cannot Load Duplicate Pictures Names in the DataBase."));
     EXPECT_EQ(program.dialogs.messages[0].icon, MsgIcon::Critical);
     EXPECT_EQ(count(), 2);
     EXPECT_EQ(stored(QStringLiteral("Sunset")).bytes, png(8, 8));
@@ -510,9 +527,9 @@ TEST_F(AddPictures, PasteRefusedForDuplicateOrLongNameLeavesNoFile) {
 TEST_F(AddPictures, TemporaryButtonsReachTheCommands) {
     start(false);
     const std::pair<const char*, const char*> buttons[] = {{"TempAddButton", "Add"},
-                                                          {"TempPasteButton", "Paste"},
-                                                          {"TempRenameButton", "Rename"},
-                                                          {"TempRemoveButton", "Delete"}};
+                                                           {"TempPasteButton", "Paste"},
+                                                           {"TempRenameButton", "Rename"},
+                                                           {"TempRemoveButton", "Delete"}};
     for (const auto& [objectName, text] : buttons) {
         auto* b = form().findChild<QPushButton*>(QLatin1String(objectName));
         ASSERT_TRUE(b) << objectName;

@@ -15,11 +15,13 @@
 
 namespace {
 
-QByteArray png(int w, int h) { return testpics::encode(testpics::pattern(w, h), "png"); }
+QByteArray png(int w, int h) {
+    return testpics::encode(testpics::pattern(w, h), "png");
+}
 
 // A started program with pictures of these names; each picture is as wide as its position + 10.
 class Commands : public ::testing::Test {
-protected:
+  protected:
     void start(const QStringList& names, bool sort = false) {
         int i = 0;
         for (const QString& n : names)
@@ -166,19 +168,21 @@ TEST_P(Remove, SelectsTheFollowingOrTheNewLastPicture) {
     EXPECT_FALSE(waitCursorAnywhere());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Remove,
-                         ::testing::Values(RemoveRow{"First", 3, 0, 0, "B"}, RemoveRow{"Middle", 3, 1, 1, "C"},
-                                           RemoveRow{"Last", 3, 2, 1, "B"}, RemoveRow{"OfTwoTheLast", 2, 1, 0, "A"},
-                                           RemoveRow{"Only", 1, 0, -1,
-                                                     "Click + Icon on the Tool Bar to ADD a Picture "}),
-                         [](const ::testing::TestParamInfo<RemoveRow>& row) { return std::string(row.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Remove,
+    ::testing::Values(RemoveRow{"First", 3, 0, 0, "B"}, RemoveRow{"Middle", 3, 1, 1, "C"},
+                      RemoveRow{"Last", 3, 2, 1, "B"}, RemoveRow{"OfTwoTheLast", 2, 1, 0, "A"},
+                      RemoveRow{"Only", 1, 0, -1, "Click + Icon on the Tool Bar to ADD a Picture "}),
+    [](const ::testing::TestParamInfo<RemoveRow>& row) { return std::string(row.param.label); });
 
 TEST_F(Commands, RemoveAnsweredNoChangesNothing) {
     start({"A", "B"});
     list().setListIndex(1);
     program.dialogs.messageAnswers.push_back(MsgResult::No);
     bool waitDuringQuestion = true;
-    program.dialogs.onMessage = [&](const FakeDialogs::Message&) { waitDuringQuestion = waitCursorAnywhere(); };
+    program.dialogs.onMessage = [&](const FakeDialogs::Message&) {
+        waitDuringQuestion = waitCursorAnywhere();
+    };
     commands().CmdPicturesXraysCut_Click();
     EXPECT_FALSE(waitDuringQuestion);
     EXPECT_FALSE(waitCursorAnywhere());

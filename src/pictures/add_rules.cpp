@@ -1,22 +1,22 @@
 #include "add_rules.h"
 
 #include <QFileInfo>
-#include <algorithm>
 #include <QStringList>
+#include <algorithm>
 
 namespace add_rules {
 
 namespace {
 constexpr qint64 kLargeFileBytes = 3'000'000;
 
-bool endsInBmp(const QString& path) { return path.right(3).toLower() == QLatin1String("bmp"); }
+bool endsInBmp(const QString& path) {
+    return path.right(3).toLower() == QLatin1String("bmp");
+}
 } // namespace
 
 Compression compressionDecision(bool compressOn, const QString& sourcePath, qint64 length) {
-    if (!endsInBmp(sourcePath))
-        return Compression::StoreAsIs;
-    if (compressOn)
-        return Compression::ConvertToJpeg;
+    if (!endsInBmp(sourcePath)) return Compression::StoreAsIs;
+    if (compressOn) return Compression::ConvertToJpeg;
     return length > kLargeFileBytes ? Compression::AskLargeFile : Compression::StoreAsIs;
 }
 
@@ -26,7 +26,9 @@ QString pictureName(const QString& pathOrFileName) {
     return dot < 0 ? title : title.left(dot);
 }
 
-QString storedExtension(const QString& storedPath) { return storedPath.right(3).toUpper(); }
+QString storedExtension(const QString& storedPath) {
+    return storedPath.right(3).toUpper();
+}
 
 QString megabytesText(qint64 length, const QLocale& locale) {
     // Whole hundredths of a megabyte, rounded half up, in integers so no binary fraction can tip it.
@@ -77,8 +79,12 @@ QString openFilterText() {
     return parts.join(QLatin1Char('|'));
 }
 
-QString pasteFilePath(const QString& programFolder) { return programFolder + QStringLiteral("/TmpPicPaste.bmp"); }
+QString pasteFilePath(const QString& programFolder) {
+    return programFolder + QStringLiteral("/TmpPicPaste.bmp");
+}
 
-QString convertedFilePath(const QString& programFolder) { return programFolder + QStringLiteral("/TmpPic.jpg"); }
+QString convertedFilePath(const QString& programFolder) {
+    return programFolder + QStringLiteral("/TmpPic.jpg");
+}
 
 } // namespace add_rules

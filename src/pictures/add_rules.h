@@ -6,8 +6,8 @@
 namespace add_rules {
 
 enum class Compression {
-    ConvertToJpeg,  // BMP with the compression option on
-    AskLargeFile,   // BMP over 3,000,000 bytes with the option off: the "Large File Alert"
+    ConvertToJpeg, // BMP with the compression option on
+    AskLargeFile,  // BMP over 3,000,000 bytes with the option off: the "Large File Alert"
     StoreAsIs,
 };
 
@@ -25,7 +25,9 @@ QString megabytesText(qint64 length, const QLocale& locale = QLocale());
 
 // The whole "Large File Alert" question for a file of that length.
 QString largeFileQuestion(qint64 length, const QLocale& locale = QLocale());
-inline QString largeFileTitle() { return QStringLiteral("Large File Alert"); }
+inline QString largeFileTitle() {
+    return QStringLiteral("Large File Alert");
+}
 
 // The open dialog's filter: description/pattern pairs joined by "|".
 QString openFilterText();
@@ -37,8 +39,14 @@ QString pasteFilePath(const QString& programFolder);
 // The converted picture's file in the program folder.
 QString convertedFilePath(const QString& programFolder);
 
-inline QString notFoundSuffix() { return QStringLiteral(" Empty or Not Found."); }
-inline QString duplicateNameText() { return QStringLiteral("Cannot Load Duplicate Pictures Names in the DataBase."); }
-inline QString noClipboardPictureText() { return QStringLiteral("There is No Valid Picture Data on the Clipboard"); }
+inline QString notFoundSuffix() {
+    return QStringLiteral(" Empty or Not Found.");
+}
+inline QString duplicateNameText() {
+    return QStringLiteral("Cannot Load Duplicate Pictures Names in the DataBase.");
+}
+inline QString noClipboardPictureText() {
+    return QStringLiteral("There is No Valid Picture Data on the Clipboard");
+}
 
 } // namespace add_rules

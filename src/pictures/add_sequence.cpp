@@ -29,17 +29,14 @@ namespace {
 // The whole file in one buffer of exactly its length; empty when it cannot all be read.
 QByteArray readWhole(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     const qint64 length = file.size();
-    if (length <= 0)
-        return {};
+    if (length <= 0) return {};
     QByteArray bytes(length, Qt::Uninitialized);
     qint64 done = 0;
     while (done < length) {
         const qint64 n = file.read(bytes.data() + done, length - done);
-        if (n <= 0)
-            return {};
+        if (n <= 0) return {};
         done += n;
     }
     return bytes;
@@ -48,8 +45,7 @@ QByteArray readWhole(const QString& path) {
 // Written completely or not at all, so a failed write never leaves part of a picture to be stored.
 bool writeBmp(const QImage& image, const QString& path) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     QImageWriter writer(&file, "bmp");
     if (!writer.write(image)) {
         file.cancelWriting();
@@ -63,16 +59,14 @@ bool writeBmp(const QImage& image, const QString& path) {
 // Every way out of the sequence passes through here: the flag, the pointer, the picture and the
 // pasted file are put back.
 class AddSequence::CleanUp {
-public:
+  public:
     explicit CleanUp(AddSequence& sequence) : sequence_(sequence) {}
     ~CleanUp() {
         sequence_.paste_ = false;
-        if (!armed_)
-            return;
+        if (!armed_) return;
         sequence_.form_.unsetCursor();
         sequence_.form_.pictureDisplay().image()->show();
-        if (!pasteFile_.isEmpty())
-            QFile::remove(pasteFile_);
+        if (!pasteFile_.isEmpty()) QFile::remove(pasteFile_);
     }
     CleanUp(const CleanUp&) = delete;
     CleanUp& operator=(const CleanUp&) = delete;
@@ -80,7 +74,7 @@ public:
     void arm() { armed_ = true; }
     void removeAtEnd(const QString& path) { pasteFile_ = path; }
 
-private:
+  private:
     AddSequence& sequence_;
     bool armed_ = false;
     QString pasteFile_;
@@ -99,8 +93,7 @@ void AddSequence::CmdPicturesXraysOpen_Click() {
 
     Source source;
     source.pasted = paste_;
-    if (!source.pasted && !chooseFile(source))
-        return;
+    if (!source.pasted && !chooseFile(source)) return;
     cleanUp.arm();
 
     PictureDisplayPart& display = form_.pictureDisplay();
@@ -109,8 +102,7 @@ void AddSequence::CmdPicturesXraysOpen_Click() {
 
     QString storedPath;
     if (source.pasted) {
-        if (!takeClipboardPicture(source, cleanUp))
-            return;
+        if (!takeClipboardPicture(source, cleanUp)) return;
     } else {
         display.setPicture(form_.module().pictureLoader().loadFile(source.path));
         if (imaging::isImagingControlFormat(source.path)) {
@@ -120,15 +112,13 @@ void AddSequence::CmdPicturesXraysOpen_Click() {
         }
     }
     form_.setCursor(Qt::WaitCursor);
-    if (!decideStoredFile(source, storedPath))
-        return;
+    if (!decideStoredFile(source, storedPath)) return;
     store(source.name, storedPath);
 }
 
 bool AddSequence::chooseFile(Source& source) {
     source.path = form_.module().dialogs().openFile(&form_, add_rules::openFilterText());
-    if (source.path.isEmpty())
-        return false;
+    if (source.path.isEmpty()) return false;
     source.name = add_rules::pictureName(source.path);
     return true;
 }
@@ -257,8 +247,7 @@ void AddSequence::selectAdded(const QString& name) {
             rs.moveLast();
         }
         // Not found (a category filter hides the new picture): the list stays where it was built.
-        if (rs.absolutePosition() >= 1)
-            list.setListIndex(rs.absolutePosition() - 1);
+        if (rs.absolutePosition() >= 1) list.setListIndex(rs.absolutePosition() - 1);
     } catch (const db::DbError&) {
     }
 }

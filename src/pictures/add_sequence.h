@@ -11,7 +11,7 @@ class DbError;
 
 class AddSequence : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit AddSequence(Form1& form);
 
     // Adds from a file, or from the clipboard while bPasteFromClipboard is set; clears the flag.
@@ -22,7 +22,7 @@ public:
     bool bPasteFromClipboard() const { return paste_; }
     void setPasteFromClipboard(bool on) { paste_ = on; }
 
-private:
+  private:
     class CleanUp;
     struct Source {
         QString path;

@@ -38,8 +38,7 @@ void PictureCommands::CmdPicturesXraysRname_Click() {
     }
     const QString answer = dialogs.inputBox(&form_, QStringLiteral("Enter New Picture Name"),
                                             QStringLiteral("Rename Picture"), list.listText());
-    if (answer.isEmpty())
-        return;
+    if (answer.isEmpty()) return;
     db::RecordSet* rs = nullptr;
     try {
         rs = &form_.Adodc3().recordset();
@@ -53,12 +52,10 @@ void PictureCommands::CmdPicturesXraysRname_Click() {
         db::RecordSet& relisted = form_.Adodc3().recordset();
         relisted.moveFirst();
         relisted.find(db::Criterion::idEquals(id));
-        if (relisted.absolutePosition() >= 1)
-            list.setListIndex(relisted.absolutePosition() - 1);
+        if (relisted.absolutePosition() >= 1) list.setListIndex(relisted.absolutePosition() - 1);
     } catch (const db::DbError& e) {
         // A refused name must not stay pending, or the next move would try to save it again.
-        if (rs)
-            rs->cancelUpdate();
+        if (rs) rs->cancelUpdate();
         dialogs.message(&form_, QStringLiteral("Error#6: ") + e.description());
         dialogs.message(&form_, e.description());
     }
@@ -72,8 +69,8 @@ void PictureCommands::CmdPicturesXraysCut_Click() {
         return;
     }
     form_.Timer3().stop();
-    if (dialogs.message(&form_, QStringLiteral("Remove Picture from the DataBase?"), QString(), MsgButtons::YesNo,
-                        MsgIcon::None) != MsgResult::Yes)
+    if (dialogs.message(&form_, QStringLiteral("Remove Picture from the DataBase?"), QString(),
+                        MsgButtons::YesNo, MsgIcon::None) != MsgResult::Yes)
         return;
     setWaitCursor(true);
     QCoreApplication::processEvents();
@@ -84,8 +81,7 @@ void PictureCommands::CmdPicturesXraysCut_Click() {
     std::optional<int> remembered;
     try {
         db::RecordSet& rs = adodc3.recordset();
-        if (rs.recordCount() >= 2)
-            remembered = rs.absolutePosition();
+        if (rs.recordCount() >= 2) remembered = rs.absolutePosition();
         rs.deleteCurrent();
         rs.update();
     } catch (const db::DbError&) {
@@ -98,12 +94,10 @@ void PictureCommands::CmdPicturesXraysCut_Click() {
     list.CmdPictures_Click();
     setWaitCursor(false);
 
-    if (!remembered)
-        return;
+    if (!remembered) return;
     const int count = recordCount(adodc3);
     const int index = *remembered >= count ? count - 1 : *remembered - 1;
-    if (index >= 0)
-        list.setListIndex(index);
+    if (index >= 0) list.setListIndex(index);
 }
 
 void PictureCommands::setWaitCursor(bool on) {

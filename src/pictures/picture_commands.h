@@ -6,13 +6,13 @@ class Form1;
 
 class PictureCommands : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit PictureCommands(Form1& form);
 
     void CmdPicturesXraysRname_Click();
     void CmdPicturesXraysCut_Click();
 
-private:
+  private:
     void setWaitCursor(bool on);
 
     Form1& form_;
