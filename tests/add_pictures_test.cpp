@@ -536,6 +536,11 @@ TEST_F(AddPictures, TemporaryButtonsReachTheCommands) {
         EXPECT_EQ(b->text(), QLatin1String(text));
         EXPECT_TRUE(b->isVisible());
     }
+    auto* hidden = form().findChild<QPushButton*>(QStringLiteral("CmdPicturesXraysOpen"));
+    ASSERT_TRUE(hidden);
+    EXPECT_TRUE(hidden->isHidden());
+    hidden->click();
+    EXPECT_EQ(program.dialogs.openFilters.size(), 1u);
     auto* add = form().findChild<QPushButton*>(QStringLiteral("TempAddButton"));
     auto* pasteButton = form().findChild<QPushButton*>(QStringLiteral("TempPasteButton"));
     program.dialogs.openAnswers.push_back(source(QStringLiteral("clicked.png"), png(8, 8)));

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -174,6 +175,18 @@ INSTANTIATE_TEST_SUITE_P(
                       RemoveRow{"Last", 3, 2, 1, "B"}, RemoveRow{"OfTwoTheLast", 2, 1, 0, "A"},
                       RemoveRow{"Only", 1, 0, -1, "Click + Icon on the Tool Bar to ADD a Picture "}),
     [](const ::testing::TestParamInfo<RemoveRow>& row) { return std::string(row.param.label); });
+
+TEST_F(Commands, HiddenCommandButtonsRunTheHandlers) {
+    start({"A"});
+    auto* cut = form().findChild<QPushButton*>(QStringLiteral("CmdPicturesXraysCut"));
+    auto* rename = form().findChild<QPushButton*>(QStringLiteral("CmdPicturesXraysRname"));
+    ASSERT_TRUE(cut && rename);
+    EXPECT_TRUE(cut->isHidden() && rename->isHidden());
+    rename->click(); // the list shows its prompt
+    EXPECT_EQ(program.dialogs.beeps, 1);
+    cut->click();
+    EXPECT_TRUE(storedNames().isEmpty());
+}
 
 TEST_F(Commands, RemoveAnsweredNoChangesNothing) {
     start({"A", "B"});

@@ -21,6 +21,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -80,7 +81,13 @@ class AddSequence::CleanUp {
     QString pasteFile_;
 };
 
-AddSequence::AddSequence(Form1& form) : QObject(&form), form_(form) {}
+AddSequence::AddSequence(Form1& form) : QObject(&form), form_(form) {
+    // The hidden command button that owns the sequence; the tool bar calls the handler directly.
+    auto* button = new QPushButton(&form);
+    button->setObjectName(QStringLiteral("CmdPicturesXraysOpen"));
+    button->hide();
+    connect(button, &QPushButton::clicked, this, &AddSequence::CmdPicturesXraysOpen_Click);
+}
 
 void AddSequence::pastePicture() {
     paste_ = true;

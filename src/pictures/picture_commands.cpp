@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <optional>
@@ -26,7 +27,19 @@ int recordCount(db::DataControl& control) {
 
 } // namespace
 
-PictureCommands::PictureCommands(Form1& form) : QObject(&form), form_(form) {}
+PictureCommands::PictureCommands(Form1& form) : QObject(&form), form_(form) {
+    // The hidden command buttons that own the handlers; the tool bar calls them directly.
+    const std::pair<const char*, void (PictureCommands::*)()> buttons[] = {
+        {"CmdPicturesXraysRname", &PictureCommands::CmdPicturesXraysRname_Click},
+        {"CmdPicturesXraysCut", &PictureCommands::CmdPicturesXraysCut_Click},
+    };
+    for (const auto& [name, handler] : buttons) {
+        auto* button = new QPushButton(&form);
+        button->setObjectName(QLatin1String(name));
+        button->hide();
+        connect(button, &QPushButton::clicked, this, handler);
+    }
+}
 
 void PictureCommands::CmdPicturesXraysRname_Click() {
     form_.Timer3().stop();
