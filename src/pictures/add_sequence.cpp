@@ -105,7 +105,8 @@ void AddSequence::CmdPicturesXraysOpen_Click() {
 
     PictureDisplayPart& display = form_.pictureDisplay();
     display.image()->hide();
-    QCoreApplication::processEvents();
+    // Repaint only: a click now (another command, closing the window) would run inside this handler.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     QString storedPath;
     if (source.pasted) {

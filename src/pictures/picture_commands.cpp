@@ -86,9 +86,10 @@ void PictureCommands::CmdPicturesXraysCut_Click() {
                         MsgButtons::YesNo, MsgIcon::None) != MsgResult::Yes)
         return;
     setWaitCursor(true);
-    QCoreApplication::processEvents();
+    // Repaint only: a click now would run another command inside this one.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::msleep(50);
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // Failing steps are passed over; the list is rebuilt from what the database holds.
     std::optional<int> remembered;
