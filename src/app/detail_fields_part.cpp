@@ -49,6 +49,7 @@ QLineEdit* captionBox(QWidget* parent, const QString& name, const QString& text)
     box->setObjectName(name);
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::NoFocus);
+    box->setCursor(Qt::ArrowCursor); // a caption, not a place to type
     box->setCursorPosition(0);
     colour(box, kCaptionBack, kCaptionText);
     useArial9(box);
