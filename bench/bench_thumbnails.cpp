@@ -37,7 +37,9 @@ struct OpenThumbnails {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     Form28& window() { return *program.module().thumbnailsWindow(); }
-    bool pageComplete() { return window().Image1(24)->isVisible() && !window().Image1(24)->pixmap().isNull(); }
+    bool pageComplete() {
+        return window().Image1(24)->isVisible() && !window().Image1(24)->pixmap().isNull();
+    }
     TestProgram program;
 };
 
@@ -72,8 +74,7 @@ void BM_ThumbnailPage_24x12MP(benchmark::State& state) {
     OpenThumbnails open(24, [](int) { return bigJpeg(); });
     for (auto _ : state)
         open.window().CmdPicturesXraysThumb_Click();
-    if (!open.pageComplete())
-        state.SkipWithError("the page was not filled");
+    if (!open.pageComplete()) state.SkipWithError("the page was not filled");
 }
 
 // The same page of 24 pictures; every other record holds a few bytes only.
@@ -81,8 +82,7 @@ void BM_ThumbnailPage_InDatabaseOf(benchmark::State& state) {
     OpenThumbnails open(int(state.range(0)), [](int i) { return i < 24 ? vgaJpeg() : QByteArray("tiny"); });
     for (auto _ : state)
         open.window().CmdPicturesXraysThumb_Click();
-    if (!open.pageComplete())
-        state.SkipWithError("the page was not filled");
+    if (!open.pageComplete()) state.SkipWithError("the page was not filled");
 }
 
 } // namespace

@@ -27,7 +27,9 @@
 
 namespace {
 
-QByteArray png(int w, int h) { return testpics::encode(testpics::pattern(w, h), "png"); }
+QByteArray png(int w, int h) {
+    return testpics::encode(testpics::pattern(w, h), "png");
+}
 
 struct Pic {
     Pic(const char* n, QByteArray b, const char* x = "PNG", const char* c = "")
@@ -47,8 +49,7 @@ void addPictures(const TestProgram& program, const std::vector<Pic>& pics) {
         rs.setValue(QStringLiteral("PhotoDescription"), p.name);
         rs.setValue(QStringLiteral("PhotoXtent"), p.xtent);
         rs.setValue(QStringLiteral("PhotoSize"), QString::number(p.bytes.size()));
-        if (!p.category.isEmpty())
-            rs.setValue(QStringLiteral("Category"), p.category);
+        if (!p.category.isEmpty()) rs.setValue(QStringLiteral("Category"), p.category);
         rs.appendChunk(p.bytes);
         rs.update();
     }
@@ -64,7 +65,7 @@ std::vector<Pic> numbered(int n) {
 }
 
 class Viewers : public ::testing::Test {
-protected:
+  protected:
     void start(const std::vector<Pic>& pics) {
         addPictures(program, pics);
         program.start();
@@ -73,8 +74,7 @@ protected:
     ViewersPart& viewers() { return form().viewers(); }
     Form27& slides() {
         Form27* w = viewers().slideShowWindow();
-        if (!w)
-            throw std::runtime_error("no slide-show window");
+        if (!w) throw std::runtime_error("no slide-show window");
         return *w;
     }
     db::RecordSet& rs() { return form().Adodc3().recordset(); }
@@ -86,8 +86,7 @@ protected:
         // The tool bar clicks the main window's hidden button.
         auto* hidden = form().findChild<QPushButton*>(QStringLiteral("CmdPicturesXraysThumb"));
         EXPECT_TRUE(hidden && !hidden->isVisible());
-        if (hidden)
-            hidden->click();
+        if (hidden) hidden->click();
         EXPECT_TRUE(QTest::qWaitFor([&] {
             Form28* w = program.module().thumbnailsWindow();
             return w && !w->isFilling() && !program.module().mainWindow();
@@ -113,8 +112,7 @@ Page pageOf(const Form28& w) {
     Page p;
     for (int k = 1; k <= thumbs::kCells; ++k) {
         EXPECT_TRUE(w.Shape1(k)->isVisible()) << "every cell keeps its outline, cell " << k;
-        if (!w.Label1(k)->isVisible())
-            continue;
+        if (!w.Label1(k)->isVisible()) continue;
         p.positions.push_back(thumbs::positionFromLabel(w.Label1(k)->text()).value_or(-1));
         p.imageShown.push_back(w.Image1(k)->isVisible());
     }
@@ -143,8 +141,8 @@ TEST(SlideShowRules, TimerWrapsButNextAndPreviousStopAtTheEnds) {
 
 TEST(SlideShowRules, SecondsBox) {
     const std::pair<QString, std::optional<int>> cases[] = {
-        {"0", std::nullopt}, {"", std::nullopt},     {"x", std::nullopt}, {"-5", std::nullopt},
-        {"1", 1000},         {"10", 10000},          {"99", 99000},       {"7s", 7000},
+        {"0", std::nullopt}, {"", std::nullopt}, {"x", std::nullopt}, {"-5", std::nullopt},
+        {"1", 1000},         {"10", 10000},      {"99", 99000},       {"7s", 7000},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(slideshow::secondsBoxInterval(text), expected) << text.toStdString();
@@ -157,17 +155,17 @@ TEST(SlideShowRules, CaptionLine) {
 TEST(SlideShowRules, FittingToTheWindow) {
     const QSize window(800, 600);
     const std::pair<QSize, QSize> cases[] = {
-        {{100, 100}, {100, 100}},   // smaller: natural size
-        {{1600, 500}, {800, 250}},  // twice the width: window width, half the height
-        {{100, 2000}, {30, 600}},   // tall and narrow: window height
-        {{799, 599}, {799, 599}},   // just smaller in both directions
-        {{800, 100}, {800, 100}},   // as wide as the window: fitted (to the same width)
-        {{400, 600}, {400, 600}},   // as high as the window: fitted, height clamped
-        {{200, 150}, {200, 150}},
-        {{40, 30}, {40, 30}},
+        {{100, 100}, {100, 100}},  // smaller: natural size
+        {{1600, 500}, {800, 250}}, // twice the width: window width, half the height
+        {{100, 2000}, {30, 600}},  // tall and narrow: window height
+        {{799, 599}, {799, 599}},  // just smaller in both directions
+        {{800, 100}, {800, 100}},  // as wide as the window: fitted (to the same width)
+        {{400, 600}, {400, 600}},  // as high as the window: fitted, height clamped
+        {{200, 150}, {200, 150}},  {{40, 30}, {40, 30}},
     };
     for (const auto& [natural, expected] : cases)
-        EXPECT_EQ(slideshow::fitToWindow(natural, window), expected) << natural.width() << "x" << natural.height();
+        EXPECT_EQ(slideshow::fitToWindow(natural, window), expected)
+            << natural.width() << "x" << natural.height();
     // Enlarged when not smaller in one direction: a 790 x 700 picture on 800 x 600.
     EXPECT_EQ(slideshow::fitToWindow({790, 700}, window), QSize(677, 600));
     EXPECT_EQ(slideshow::centredIn({100, 100}, window), QRect(350, 250, 100, 100));
@@ -181,7 +179,7 @@ TEST(ThumbnailRules, Paging) {
         int count, start;
         bool next, previous;
     };
-    const Case cases[] = {{30, 1, true, false}, {30, 25, false, true}, {40, 7, true, true},
+    const Case cases[] = {{30, 1, true, false},  {30, 25, false, true}, {40, 7, true, true},
                           {40, 31, false, true}, {24, 1, false, false}, {25, 1, true, false},
                           {48, 25, false, true}, {49, 25, true, true}};
     for (const Case& c : cases) {
@@ -191,23 +189,24 @@ TEST(ThumbnailRules, Paging) {
 }
 
 TEST(ThumbnailRules, GridAndLabels) {
-    const std::pair<int, QPoint> cases[] = {{1, {200, 200}},   {2, {1900, 200}},   {6, {8700, 200}},
-                                            {7, {200, 2000}},  {13, {200, 3800}},  {24, {8700, 5600}}};
+    const std::pair<int, QPoint> cases[] = {{1, {200, 200}},  {2, {1900, 200}},  {6, {8700, 200}},
+                                            {7, {200, 2000}}, {13, {200, 3800}}, {24, {8700, 5600}}};
     for (const auto& [k, at] : cases)
         EXPECT_EQ(thumbs::cellOrigin(k), at) << k;
     EXPECT_EQ(thumbs::gridHeight(4), 7400);
-    EXPECT_EQ(thumbs::cellLabel(12, QStringLiteral("Harbour at sunset")), QStringLiteral("12-Harbour at suns"));
+    EXPECT_EQ(thumbs::cellLabel(12, QStringLiteral("Harbour at sunset")),
+              QStringLiteral("12-Harbour at suns"));
     EXPECT_EQ(thumbs::positionFromLabel(QStringLiteral("17-Harbour-2")), 17);
     EXPECT_EQ(thumbs::positionFromLabel(QStringLiteral("no dash")), std::nullopt);
 }
 
 TEST(ThumbnailRules, FittingInTheCell) {
     const std::pair<QSize, QSize> cases[] = {
-        {{750, 1200}, {750, 1200}},    // 50 x 80 pixels: natural size
-        {{4500, 2250}, {1500, 750}},   // 300 x 150 pixels: cell width
-        {{1500, 1500}, {1500, 1500}},  // exactly the cell
-        {{1500, 300}, {1500, 300}},    // as wide as the cell: fitted
-        {{600, 3000}, {300, 1500}},    // tall: cell height
+        {{750, 1200}, {750, 1200}},   // 50 x 80 pixels: natural size
+        {{4500, 2250}, {1500, 750}},  // 300 x 150 pixels: cell width
+        {{1500, 1500}, {1500, 1500}}, // exactly the cell
+        {{1500, 300}, {1500, 300}},   // as wide as the cell: fitted
+        {{600, 3000}, {300, 1500}},   // tall: cell height
         {{1499, 1499}, {1499, 1499}},
     };
     for (const auto& [natural, expected] : cases)
@@ -410,7 +409,9 @@ TEST_F(Viewers, PictureFittedToTheWindowAndCentred) {
 }
 
 TEST_F(Viewers, DamagedRecordShowsNothingAndTheShowGoesOn) {
-    start({{"good1", png(20, 20)}, {"broken", QByteArray("this is not a picture"), "JPG"}, {"good2", png(30, 20)}});
+    start({{"good1", png(20, 20)},
+           {"broken", QByteArray("this is not a picture"), "JPG"},
+           {"good2", png(30, 20)}});
     viewers().CmdPicturesXraysZoom_Click(2);
     Form27& w = slides();
     viewers().Timer3_Timer();
@@ -438,7 +439,11 @@ TEST_F(Viewers, ThumbnailPaging) {
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {30, 1, {{None, range(1, 24), true, false}, {Next, range(25, 30), false, true}, {Previous, range(1, 24), true, false}}},
+        {30,
+         1,
+         {{None, range(1, 24), true, false},
+          {Next, range(25, 30), false, true},
+          {Previous, range(1, 24), true, false}}},
         {40, 7, {{None, range(7, 30), true, true}, {Previous, range(1, 24), true, false}}},
         {40, 7, {{None, range(7, 30), true, true}, {Next, range(31, 40), false, true}}},
         {24, 1, {{None, range(1, 24), false, false}}},
@@ -449,20 +454,19 @@ TEST_F(Viewers, ThumbnailPaging) {
         p.start();
         p.form().pictureList().setListIndex(c.openAt - 1);
         p.form().viewers().CmdPicturesXraysThumb_Click();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return p.module().thumbnailsWindow() && !p.module().thumbnailsWindow()->isFilling();
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return p.module().thumbnailsWindow() && !p.module().thumbnailsWindow()->isFilling(); }));
         Form28& w = *p.module().thumbnailsWindow();
-        EXPECT_EQ(p.module().mainWindow(), nullptr) << "the main window is gone while the thumbnails are open";
+        EXPECT_EQ(p.module().mainWindow(), nullptr)
+            << "the main window is gone while the thumbnails are open";
         EXPECT_TRUE(p.module().state().bThumbnailsOpen);
         for (const Step& s : c.steps) {
-            if (s.press == Next)
-                QTest::mouseClick(w.Command1(), Qt::LeftButton);
-            if (s.press == Previous)
-                QTest::mouseClick(w.Command2(), Qt::LeftButton);
+            if (s.press == Next) QTest::mouseClick(w.Command1(), Qt::LeftButton);
+            if (s.press == Previous) QTest::mouseClick(w.Command2(), Qt::LeftButton);
             const Page page = pageOf(w);
             EXPECT_EQ(page.positions, s.positions) << c.count << " opened at " << c.openAt;
-            EXPECT_EQ(std::count(page.imageShown.begin(), page.imageShown.end(), true), int(s.positions.size()));
+            EXPECT_EQ(std::count(page.imageShown.begin(), page.imageShown.end(), true),
+                      int(s.positions.size()));
             EXPECT_EQ(w.Command1()->isEnabled(), s.nextOn) << c.count << " opened at " << c.openAt;
             EXPECT_EQ(w.Command2()->isEnabled(), s.previousOn) << c.count << " opened at " << c.openAt;
             for (int k = int(s.positions.size()) + 1; k <= thumbs::kCells; ++k)
@@ -472,7 +476,8 @@ TEST_F(Viewers, ThumbnailPaging) {
             EXPECT_EQ(w.Label1(1)->text(), QStringLiteral("1-Pic01"));
         }
         w.close();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return p.module().mainWindow() && !p.module().thumbnailsWindow(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return p.module().mainWindow() && !p.module().thumbnailsWindow(); }));
     }
 }
 
@@ -507,7 +512,9 @@ TEST_F(Viewers, ThumbnailsKeepOrSmallSizeAndCentre) {
 }
 
 TEST_F(Viewers, DamagedRecordLeavesAnEmptyCellAndThePageGoesOn) {
-    start({{"good", png(20, 20)}, {"broken", QByteArray("not a picture at all"), "JPG"}, {"empty", QByteArray()},
+    start({{"good", png(20, 20)},
+           {"broken", QByteArray("not a picture at all"), "JPG"},
+           {"empty", QByteArray()},
            {"after", png(20, 10)}});
     Form28& w = openThumbnails(1);
     const Page page = pageOf(w);
@@ -578,8 +585,7 @@ TEST_F(Viewers, ClosingWhileFillingStopsThePage) {
     poll.setInterval(0);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         Form28* w = program.module().thumbnailsWindow();
-        if (!w || !w->isFilling() || !w->Label1(3)->isVisible())
-            return;
+        if (!w || !w->isFilling() || !w->Label1(3)->isVisible()) return;
         QObject::connect(w, &Form28::pageFilled, [&] { filled = true; });
         labelsAtClose = int(pageOf(*w).positions.size());
         poll.stop();

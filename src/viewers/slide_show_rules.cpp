@@ -2,17 +2,17 @@
 
 namespace slideshow {
 
-int timerStep(int position, int count) { return position < count ? position + 1 : 1; }
+int timerStep(int position, int count) {
+    return position < count ? position + 1 : 1;
+}
 
 std::optional<int> nextPosition(int position, int count) {
-    if (position >= count)
-        return std::nullopt;
+    if (position >= count) return std::nullopt;
     return position + 1;
 }
 
 std::optional<int> previousPosition(int position) {
-    if (position <= 1)
-        return std::nullopt;
+    if (position <= 1) return std::nullopt;
     return position - 1;
 }
 
@@ -26,8 +26,7 @@ int leadingNumber(const QString& text) {
 
 std::optional<int> secondsBoxInterval(const QString& text) {
     const int v = leadingNumber(text);
-    if (v < 1)
-        return std::nullopt;
+    if (v < 1) return std::nullopt;
     return v * 1000;
 }
 
@@ -36,10 +35,8 @@ QString captionLine(int position, int count, const QString& name) {
 }
 
 QSize fitToWindow(QSize natural, QSize window) {
-    if (natural.width() <= 0 || natural.height() <= 0)
-        return {0, 0};
-    if (window.width() > natural.width() && window.height() > natural.height())
-        return natural;
+    if (natural.width() <= 0 || natural.height() <= 0) return {0, 0};
+    if (window.width() > natural.width() && window.height() > natural.height()) return natural;
     double w = window.width();
     double h = double(natural.height()) * w / natural.width();
     if (h >= window.height()) {

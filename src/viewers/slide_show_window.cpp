@@ -23,15 +23,14 @@ namespace {
 
 // The picture: a click on it closes the window, like a click on the background.
 class ClickImage : public QLabel {
-public:
+  public:
     using QLabel::QLabel;
     std::function<void()> onClick;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override {
         e->accept();
-        if (onClick)
-            onClick();
+        if (onClick) onClick();
     }
 };
 
@@ -61,10 +60,10 @@ Form27::Form27(ViewersPart& owner) : owner_(owner) {
 
     command2_ = pictureButton(this, "Command2", "Previous Picture", ArrowIcon::Left, QColor(227, 237, 242),
                               QColor(53, 53, 60), twRect(0, 30, 555, 255));
-    command3_ = pictureButton(this, "Command3", "Play", ArrowIcon::Play, QColor(0, 0, 64), QColor(227, 237, 242),
-                              twRect(630, 20, 255, 255));
-    command4_ = pictureButton(this, "Command4", "Stop", ArrowIcon::Stop, QColor(128, 0, 0), QColor(227, 237, 242),
-                              twRect(910, 10, 255, 255));
+    command3_ = pictureButton(this, "Command3", "Play", ArrowIcon::Play, QColor(0, 0, 64),
+                              QColor(227, 237, 242), twRect(630, 20, 255, 255));
+    command4_ = pictureButton(this, "Command4", "Stop", ArrowIcon::Stop, QColor(128, 0, 0),
+                              QColor(227, 237, 242), twRect(910, 10, 255, 255));
     command1_ = pictureButton(this, "Command1", "Next Picture", ArrowIcon::Right, QColor(227, 237, 242),
                               QColor(53, 53, 60), twRect(1570, 30, 555, 255));
 
@@ -101,8 +100,7 @@ Form27::Form27(ViewersPart& owner) : owner_(owner) {
     connect(command4_, &QPushButton::clicked, this, &Form27::Command4_Click);
     connect(text1_, &QLineEdit::textEdited, this, &Form27::Text1_Change);
 
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        setGeometry(s->availableGeometry());
+    if (const QScreen* s = QGuiApplication::primaryScreen()) setGeometry(s->availableGeometry());
 }
 
 Form27::~Form27() = default;
@@ -128,7 +126,9 @@ void Form27::openWindow() {
     centreImage();
 }
 
-void Form27::setCaption(const QString& text) { text2_->setText(text); }
+void Form27::setCaption(const QString& text) {
+    text2_->setText(text);
+}
 
 void Form27::showPicture(const QImage& picture) {
     image1_->hide();
@@ -144,28 +144,26 @@ void Form27::fitImage() {
     }
     const QSize fitted = slideshow::fitToWindow(picture_.size(), size());
     // Scaled once here rather than on every paint: large pictures would make repainting slow.
-    image1_->setPixmap(QPixmap::fromImage(
-        fitted == picture_.size() ? picture_
-                                  : picture_.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    image1_->setPixmap(
+        QPixmap::fromImage(fitted == picture_.size()
+                               ? picture_
+                               : picture_.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     image1_->setGeometry(slideshow::centredIn(fitted, size()));
     image1_->show();
     image1_->lower();
 }
 
 void Form27::centreImage() {
-    if (!image1_->pixmap().isNull())
-        image1_->move(slideshow::centredIn(image1_->size(), size()).topLeft());
+    if (!image1_->pixmap().isNull()) image1_->move(slideshow::centredIn(image1_->size(), size()).topLeft());
 }
 
 void Form27::Command1_Click() {
     Form1& form = owner_.form();
-    if (form.Timer3().isActive())
-        form.Timer3().stop();
+    if (form.Timer3().isActive()) form.Timer3().stop();
     try {
         db::RecordSet& rs = form.Adodc3().recordset();
         const auto next = slideshow::nextPosition(rs.absolutePosition(), rs.recordCount());
-        if (!next)
-            return;
+        if (!next) return;
         rs.moveNext();
         owner_.PSlideShowP();
     } catch (const db::DbError& e) {
@@ -175,13 +173,11 @@ void Form27::Command1_Click() {
 
 void Form27::Command2_Click() {
     Form1& form = owner_.form();
-    if (form.Timer3().isActive())
-        form.Timer3().stop();
+    if (form.Timer3().isActive()) form.Timer3().stop();
     try {
         db::RecordSet& rs = form.Adodc3().recordset();
         const auto previous = slideshow::previousPosition(rs.absolutePosition());
-        if (!previous)
-            return;
+        if (!previous) return;
         rs.setAbsolutePosition(*previous);
         owner_.PSlideShowP();
     } catch (const db::DbError& e) {
@@ -189,14 +185,17 @@ void Form27::Command2_Click() {
     }
 }
 
-void Form27::Command3_Click() { owner_.form().Timer3().start(); }
+void Form27::Command3_Click() {
+    owner_.form().Timer3().start();
+}
 
-void Form27::Command4_Click() { owner_.form().Timer3().stop(); }
+void Form27::Command4_Click() {
+    owner_.form().Timer3().stop();
+}
 
 void Form27::Text1_Change() {
     const auto interval = slideshow::secondsBoxInterval(text1_->text());
-    if (!interval)
-        return;
+    if (!interval) return;
     owner_.form().module().state().SlideTimeFrom = slideshow::timeFromForm27();
     owner_.form().Timer3().setInterval(*interval);
 }
@@ -207,7 +206,6 @@ void Form27::mousePressEvent(QMouseEvent* event) {
 }
 
 void Form27::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        centreImage();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) centreImage();
     QWidget::changeEvent(event);
 }

@@ -10,7 +10,7 @@ class ViewersPart;
 
 class Form27 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Form27(ViewersPart& owner);
     ~Form27() override;
 
@@ -42,11 +42,11 @@ public:
     QLineEdit* Text2() const { return text2_; }
     QLabel* Image1() const { return image1_; }
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void fitImage();
 
     ViewersPart& owner_;

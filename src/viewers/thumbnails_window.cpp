@@ -30,12 +30,12 @@ const QString& moveForm1ToThumbnail() {
 
 // Shape1: the cell's outline, a thin line in the window-text colour; it takes no clicks.
 class CellOutline : public QWidget {
-public:
+  public:
     explicit CellOutline(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(QPen(palette().color(QPalette::WindowText), 1));
@@ -45,37 +45,34 @@ protected:
 };
 
 class ClickImage : public QLabel {
-public:
+  public:
     using QLabel::QLabel;
     std::function<void()> onClick;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override {
         e->accept();
-        if (onClick)
-            onClick(); // may close the window: nothing of this object is used afterwards
+        if (onClick) onClick(); // may close the window: nothing of this object is used afterwards
     }
 };
 
 // Counts a running page layout and restores the pointer when it ends, unless the window is gone.
 class FillScope {
-public:
+  public:
     FillScope(QWidget* window, int& counter) : window_(window), counter_(counter) {
         ++counter_;
         window_->setCursor(Qt::WaitCursor);
     }
     ~FillScope() {
-        if (!window_)
-            return;
+        if (!window_) return;
         --counter_;
-        if (counter_ == 0)
-            window_->unsetCursor();
+        if (counter_ == 0) window_->unsetCursor();
     }
     FillScope(const FillScope&) = delete;
     FillScope& operator=(const FillScope&) = delete;
     bool windowAlive() const { return !window_.isNull(); }
 
-private:
+  private:
     QPointer<QWidget> window_;
     int& counter_;
 };
@@ -85,8 +82,9 @@ QPushButton* pageButton(QWidget* parent, const char* name, ArrowIcon icon, const
     b->setObjectName(QLatin1String(name));
     b->setGeometry(geometry);
     b->setIcon(arrowIcon(icon, QColor(53, 53, 60), 14));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: rgb(227,237,242); border: 1px solid rgb(128,128,128); }"
-                                    "QPushButton:disabled { background: rgb(160,166,170); }"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgb(227,237,242); border: 1px solid rgb(128,128,128); }"
+                       "QPushButton:disabled { background: rgb(160,166,170); }"));
     return b;
 }
 
@@ -149,7 +147,8 @@ Form28::Form28(Module1& module)
         c.label = new QLabel(picture1_);
         c.label->setObjectName(QStringLiteral("Label1%1").arg(k));
         c.label->setFont(labelFont);
-        c.label->setStyleSheet(QStringLiteral("QLabel { color: rgb(192,192,192); background: transparent; }"));
+        c.label->setStyleSheet(
+            QStringLiteral("QLabel { color: rgb(192,192,192); background: transparent; }"));
         c.label->setGeometry(twRect(at.x(), at.y() + thumbs::kCellSize, thumbs::kCellSize, 200));
     }
     picture1_->setGeometry(twRect(120, 315, 10425, gridTop + 1800));
@@ -164,10 +163,11 @@ void Form28::load() {
     pForceUnld = false;
     state.bThumbnailsOpen = true;
     try {
-        adodc3_->setConnection(
-            db::Connection::open(db::files::pictureDatabasePath(module_.programFolder()), module_.keys().picture));
+        adodc3_->setConnection(db::Connection::open(db::files::pictureDatabasePath(module_.programFolder()),
+                                                    module_.keys().picture));
         adodc3_->setRecordSource(db::RecordSource::pictures(
-            state.SortByName, state.FilterByCategory ? std::optional<QString>(state.FilterCategory) : std::nullopt));
+            state.SortByName,
+            state.FilterByCategory ? std::optional<QString>(state.FilterCategory) : std::nullopt));
         adodc3_->refresh();
     } catch (const db::DbError&) {
         // The window stays open without pictures; closing it brings the main window back.
@@ -179,7 +179,9 @@ void Form28::load() {
     }
 }
 
-bool Form28::stillWanted(unsigned generation) const { return !pForceUnld && generation == generation_; }
+bool Form28::stillWanted(unsigned generation) const {
+    return !pForceUnld && generation == generation_;
+}
 
 void Form28::clearCells() {
     for (Cell& c : cells_) {
@@ -198,31 +200,25 @@ void Form28::CmdPicturesXraysThumb_Click() {
     FillScope scope(this, filling_);
     clearCells();
     QCoreApplication::processEvents();
-    if (!scope.windowAlive() || !stillWanted(generation))
-        return;
+    if (!scope.windowAlive() || !stillWanted(generation)) return;
     try {
         db::RecordSet& rs = adodc3_->recordset();
-        if (state.ThumbStartPosition <= 0)
-            state.ThumbStartPosition = 1;
+        if (state.ThumbStartPosition <= 0) state.ThumbStartPosition = 1;
         const int start = state.ThumbStartPosition;
         command1_->setEnabled(thumbs::nextEnabled(rs.recordCount(), start));
         command2_->setEnabled(thumbs::previousEnabled(start));
         rs.setAbsolutePosition(start);
         for (int k = 1; rs.hasCurrent(); ++k) {
-            if (pForceUnld)
-                return;
+            if (pForceUnld) return;
             fillCell(k);
             // The record set keeps its place: moving on reads no other record and runs no query.
             rs.moveNext();
-            if (rs.eof() || k == thumbs::kCells)
-                break;
+            if (rs.eof() || k == thumbs::kCells) break;
             QCoreApplication::processEvents();
             // A close or another page may have come in meanwhile; rs is not used after that.
-            if (!scope.windowAlive() || !stillWanted(generation))
-                return;
+            if (!scope.windowAlive() || !stillWanted(generation)) return;
         }
-        if (rs.absolutePosition() <= 0)
-            rs.moveLast();
+        if (rs.absolutePosition() <= 0) rs.moveLast();
     } catch (const db::DbError&) {
         // No record set: the page stays empty.
     }
@@ -254,10 +250,9 @@ void Form28::fillCell(int k) {
         thumbnail = QImage();
     }
 
-    const QSize fitted =
-        thumbnail.isNull() || !natural.isValid()
-            ? QSize()
-            : thumbs::fitThumbnail(QSize(twips(natural.width()), twips(natural.height())));
+    const QSize fitted = thumbnail.isNull() || !natural.isValid()
+                             ? QSize()
+                             : thumbs::fitThumbnail(QSize(twips(natural.width()), twips(natural.height())));
     if (fitted.isEmpty()) {
         // A picture that cannot be read leaves an empty cell; its label and outline still show.
         c.image->clear();

@@ -13,7 +13,7 @@ class DataControl;
 
 class Form28 : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Form28(Module1& module);
     ~Form28() override;
 
@@ -40,15 +40,15 @@ public:
     // True while a page is being laid out.
     bool isFilling() const { return filling_ > 0; }
 
-signals:
+  signals:
     // A page was laid out to its end (not when a close or another page stopped it).
     void pageFilled();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     struct Cell {
         QWidget* frame = nullptr;
         QWidget* shape = nullptr;

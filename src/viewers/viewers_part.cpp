@@ -34,8 +34,7 @@ ViewersPart::ViewersPart(Form1& form) : QObject(&form), form_(form) {
 ViewersPart::~ViewersPart() = default;
 
 Form27& ViewersPart::window() {
-    if (!form27_)
-        form27_ = std::make_unique<Form27>(*this);
+    if (!form27_) form27_ = std::make_unique<Form27>(*this);
     return *form27_;
 }
 
@@ -49,22 +48,18 @@ void ViewersPart::CmdPicturesXraysZoom_Click(int index) {
         Form27& w = window();
         if (index == 1) {
             form_.Timer3().stop();
-            if (!w.isVisible())
-                w.resetControls();
+            if (!w.isVisible()) w.resetControls();
             w.setControlsVisible(false);
             w.openWindow();
             PSlideShowP();
         } else if (index == 2) {
-            if (adodc3.recordset().recordCount() < 2)
-                return;
-            if (!w.isVisible())
-                w.resetControls();
+            if (adodc3.recordset().recordCount() < 2) return;
+            if (!w.isVisible()) w.resetControls();
             w.setControlsVisible(true);
             PSlideShowP();
             w.centreImage();
             form_.module().state().SlideTimeFrom.clear();
-            if (!form_.Timer3().isActive())
-                form_.Timer3().start();
+            if (!form_.Timer3().isActive()) form_.Timer3().start();
             w.openWindow();
         }
     } catch (const db::DbError& e) {
@@ -77,8 +72,8 @@ void ViewersPart::PSlideShowP() {
     try {
         db::RecordSet& rs = form_.Adodc3().recordset();
         const int position = rs.absolutePosition();
-        w.setCaption(
-            slideshow::captionLine(position, rs.recordCount(), rs.value(QStringLiteral("PhotoDescription")).toString()));
+        w.setCaption(slideshow::captionLine(position, rs.recordCount(),
+                                            rs.value(QStringLiteral("PhotoDescription")).toString()));
         form_.selectListIndex(position - 1);
         // A record that cannot be shown leaves the full-size picture empty; the show goes on.
         w.showPicture(form_.pictureDisplay().picture());
@@ -91,7 +86,8 @@ void ViewersPart::Timer3_Timer() {
     try {
         db::RecordSet& rs = form_.Adodc3().recordset();
         if (rs.recordCount() > 0)
-            rs.setAbsolutePosition(slideshow::timerStep(std::max(rs.absolutePosition(), 0), rs.recordCount()));
+            rs.setAbsolutePosition(
+                slideshow::timerStep(std::max(rs.absolutePosition(), 0), rs.recordCount()));
     } catch (const db::DbError&) {
         // A failed step leaves the record where it was; the show goes on.
     }
@@ -105,8 +101,7 @@ void ViewersPart::CmdPicturesXraysThumb_Click() {
     int position = 0;
     try {
         db::DataControl& adodc3 = form_.Adodc3();
-        if (!adodc3.isOpen() || adodc3.recordset().recordCount() == 0)
-            return;
+        if (!adodc3.isOpen() || adodc3.recordset().recordCount() == 0) return;
         position = std::max(adodc3.recordset().absolutePosition(), 1);
     } catch (const db::DbError&) {
         return;
@@ -117,6 +112,6 @@ void ViewersPart::CmdPicturesXraysThumb_Click() {
     state.ThumbStartPosition = position;
     state.ReselectPosition = position;
     // The main window is destroyed by the opening; that must not happen inside its own handler.
-    QMetaObject::invokeMethod(&form_.module(), [m = &form_.module()] { m->openThumbnails(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &form_.module(), [m = &form_.module()] { m->openThumbnails(); }, Qt::QueuedConnection);
 }

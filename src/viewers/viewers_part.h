@@ -8,7 +8,7 @@ class Form27;
 
 class ViewersPart : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit ViewersPart(Form1& form);
     ~ViewersPart() override;
 
@@ -25,7 +25,7 @@ public:
     // The slide-show window, once a viewer has used it.
     Form27* slideShowWindow() const { return form27_.get(); }
 
-private:
+  private:
     Form27& window();
 
     Form1& form_;
