@@ -183,18 +183,23 @@ private:
 
 // Opening both databases (each derives its key) and building the picture record set, against a bare
 // open of the picture file with one SELECT count(*); the time shown is ours, "ratio" ours / bare.
+// Both files derive a key, so "ratio_both" sets ours against bare opens of both files.
 void BM_OpenBothAndBuild(benchmark::State& state) {
     const int count = int(state.range(0));
     const qint64 bytes = state.range(1) > 0 ? state.range(1) : mediumPictureBytes();
     const QString pictures = Databases::get().pictures(count, bytes);
     const QString settings = Databases::get().settings();
-    double oursTotal = 0, bareTotal = 0;
+    double oursTotal = 0, bareTotal = 0, bareBothTotal = 0;
     for (auto _ : state) {
         qint64 bareCount = 0;
         int ours = 0;
         const double tBare = seconds([&] {
             BareCipher bare(pictures, kPictureKey, db::Connection::kCipherPageSize);
             bareCount = bare.count("SELECT count(*) FROM Pictures");
+        });
+        bareBothTotal += tBare + seconds([&] {
+            BareCipher bare(settings, kSettingsKey, db::Connection::kCipherPageSize);
+            benchmark::DoNotOptimize(bare.count("SELECT count(*) FROM Options"));
         });
         const double tOurs = seconds([&] {
             auto pictureDb = db::Connection::open(pictures, kPictureKey);
@@ -210,8 +215,14 @@ void BM_OpenBothAndBuild(benchmark::State& state) {
     state.SetLabel(QStringLiteral("%1 records of %2 B").arg(count).arg(bytes).toStdString());
     state.counters["bare_ms"] = benchmark::Counter(bareTotal * 1e3, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = bareTotal > 0 ? oursTotal / bareTotal : 0;
+    state.counters["ratio_both"] = bareBothTotal > 0 ? oursTotal / bareBothTotal : 0;
 }
-BENCHMARK(BM_OpenBothAndBuild)->Args({100000, 10})->Args({100000, 0})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_OpenBothAndBuild)
+    ->Args({100000, 10})
+    ->Args({100000, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 
 // Picture bytes written and read the way db::RecordSet does (an incremental blob, 1 MB steps), on a
 // file encrypted with the given page size.
