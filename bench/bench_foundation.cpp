@@ -25,8 +25,7 @@ namespace {
 const QString kPictureKey = QStringLiteral("bench picture key");
 const QString kSettingsKey = QStringLiteral("bench settings key");
 
-template <class F>
-double seconds(F&& f) {
+template <class F> double seconds(F&& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -34,7 +33,7 @@ double seconds(F&& f) {
 
 // The benchmark databases, made once per run in one temporary folder (several GB: see main's note).
 class Databases {
-public:
+  public:
     static Databases& get() {
         static Databases instance;
         return instance;
@@ -43,8 +42,7 @@ public:
     // A picture database of count records whose pictures are bytes long each.
     QString pictures(int count, qint64 bytes) {
         const auto key = std::make_pair(count, bytes);
-        if (auto it = made_.find(key); it != made_.end())
-            return it->second;
+        if (auto it = made_.find(key); it != made_.end()) return it->second;
         const QString path = dir_.filePath(QStringLiteral("pictures_%1_%2.mdb").arg(count).arg(bytes));
         const double took = seconds([&] { fill(path, count, bytes); });
         std::fprintf(stderr, "made %d records x %lld bytes: %.1f MB file in %.1f s\n", count,
@@ -55,30 +53,31 @@ public:
 
     QString settings() {
         const QString path = dir_.filePath(QStringLiteral("Settings.mdb"));
-        if (!QFile::exists(path))
-            db::schema::writeNewDatabase(path, kSettingsKey);
+        if (!QFile::exists(path)) db::schema::writeNewDatabase(path, kSettingsKey);
         return path;
     }
 
     QString scratch(const QString& name) const { return dir_.filePath(name); }
 
-private:
+  private:
     Databases() {
-        if (!dir_.isValid())
-            throw std::runtime_error("no temporary folder");
+        if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
     }
 
     static void fill(const QString& path, int count, qint64 bytes) {
         db::schema::writeNewDatabase(path, kPictureKey);
         auto conn = db::Connection::open(path, kPictureKey);
         db::Transaction tx(*conn);
-        db::Statement pic(*conn, QStringLiteral("INSERT INTO Pictures (PhotoDescription, PhotoXtent, PhotoSize, "
-                                                "Date, Category) VALUES (?, 'JPG', ?, '3/14/26', 'Personal')"));
-        db::Statement data(*conn, QStringLiteral("INSERT INTO PictureData (ID, Photo) VALUES (?, zeroblob(?))"));
+        db::Statement pic(*conn,
+                          QStringLiteral("INSERT INTO Pictures (PhotoDescription, PhotoXtent, PhotoSize, "
+                                         "Date, Category) VALUES (?, 'JPG', ?, '3/14/26', 'Personal')"));
+        db::Statement data(*conn,
+                           QStringLiteral("INSERT INTO PictureData (ID, Photo) VALUES (?, zeroblob(?))"));
         for (int i = 0; i < count; ++i) {
             pic.reset();
             // Names out of ID order, as pictures added over the years are.
-            pic.bind(1, QStringLiteral("Picture %1").arg((qint64(i) * 7919) % count, 6, 10, QLatin1Char('0')));
+            pic.bind(1,
+                     QStringLiteral("Picture %1").arg((qint64(i) * 7919) % count, 6, 10, QLatin1Char('0')));
             pic.bind(2, QString::number(bytes));
             pic.step();
             data.reset();
@@ -126,8 +125,7 @@ void BM_BuildPictureRecordSet(benchmark::State& state) {
             runBig();
         }
         bigFirst = !bigFirst;
-        if (n1 != count || n2 != count)
-            state.SkipWithError("wrong record count");
+        if (n1 != count || n2 != count) state.SkipWithError("wrong record count");
         smallTotal += tSmall;
         bigTotal += tBig;
         state.SetIterationTime(tBig);
@@ -150,10 +148,10 @@ BENCHMARK(BM_BuildPictureRecordSet)
 
 // One SQLCipher handle opened the way db::Connection opens one, nothing else.
 class BareCipher {
-public:
+  public:
     BareCipher(const QString& path, const QString& key, int pageSize) {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             throw std::runtime_error("open failed");
         const QByteArray k = key.toUtf8();
         sqlite3_key(db_, k.constData(), int(k.size()));
@@ -177,7 +175,7 @@ public:
     }
     sqlite3* handle() const { return db_; }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 
@@ -198,16 +196,15 @@ void BM_OpenBothAndBuild(benchmark::State& state) {
             bareCount = bare.count("SELECT count(*) FROM Pictures");
         });
         bareBothTotal += tBare + seconds([&] {
-            BareCipher bare(settings, kSettingsKey, db::Connection::kCipherPageSize);
-            benchmark::DoNotOptimize(bare.count("SELECT count(*) FROM Options"));
-        });
+                             BareCipher bare(settings, kSettingsKey, db::Connection::kCipherPageSize);
+                             benchmark::DoNotOptimize(bare.count("SELECT count(*) FROM Options"));
+                         });
         const double tOurs = seconds([&] {
             auto pictureDb = db::Connection::open(pictures, kPictureKey);
             auto settingsDb = db::Connection::open(settings, kSettingsKey);
             ours = buildPictureList(pictureDb, false);
         });
-        if (bareCount != count || ours != count)
-            state.SkipWithError("wrong record count");
+        if (bareCount != count || ours != count) state.SkipWithError("wrong record count");
         oursTotal += tOurs;
         bareTotal += tBare;
         state.SetIterationTime(tOurs);
@@ -254,13 +251,14 @@ std::unique_ptr<BareCipher> pageSizeDatabase(int pageSize) {
 void writePicture(BareCipher& conn) {
     const QByteArray& bytes = pictureBytes();
     conn.exec("BEGIN IMMEDIATE");
-    conn.exec("INSERT OR REPLACE INTO PictureData (ID, Photo) VALUES (1, zeroblob(" + QByteArray::number(bytes.size()) +
-              "))");
+    conn.exec("INSERT OR REPLACE INTO PictureData (ID, Photo) VALUES (1, zeroblob(" +
+              QByteArray::number(bytes.size()) + "))");
     sqlite3_blob* blob = nullptr;
     if (sqlite3_blob_open(conn.handle(), "main", "PictureData", "Photo", 1, 1, &blob) != SQLITE_OK)
         throw std::runtime_error("blob open failed");
     for (qint64 off = 0; off < bytes.size(); off += kStep)
-        sqlite3_blob_write(blob, bytes.constData() + off, int(std::min<qint64>(kStep, bytes.size() - off)), int(off));
+        sqlite3_blob_write(blob, bytes.constData() + off, int(std::min<qint64>(kStep, bytes.size() - off)),
+                           int(off));
     sqlite3_blob_close(blob);
     conn.exec("COMMIT");
 }
@@ -288,8 +286,7 @@ BENCHMARK(BM_PictureWrite12MB)->Arg(1024)->Arg(4096)->Arg(65536)->Unit(benchmark
 void BM_PictureRead12MB(benchmark::State& state) {
     auto conn = pageSizeDatabase(int(state.range(0)));
     writePicture(*conn);
-    if (readPicture(*conn) != pictureBytes())
-        state.SkipWithError("read back differs");
+    if (readPicture(*conn) != pictureBytes()) state.SkipWithError("read back differs");
     for (auto _ : state)
         benchmark::DoNotOptimize(readPicture(*conn));
     state.SetBytesProcessed(state.iterations() * kPictureBytes);

@@ -41,28 +41,51 @@ struct Column {
 
 // Every text column, as the files must hold them; the picture bytes have their own table.
 const std::vector<Column> kTextColumns = {
-    {"Pictures", "FirstName", 50},    {"Pictures", "LastName", 50},    {"Pictures", "Description", 255},
-    {"Pictures", "Category", 50},     {"Pictures", "Location", 150},   {"Pictures", "PhotoDescription", 150},
-    {"Pictures", "PhotoXtent", 50},   {"Pictures", "PhotoSize", 200},  {"Pictures", "Date", 50},
-    {"Pictures", "Notes", 0},         {"Pictures", "Phone", 150},      {"Pictures", "Email", 150},
-    {"Pictures", "Address", 0},       {"Pictures", "City", 50},        {"Pictures", "State", 50},
-    {"Pictures", "DOB", 50},          {"Pictures", "Zip", 50},         {"Pictures", "Height", 50},
-    {"Pictures", "Weight", 50},       {"Pictures", "MaritalSt", 50},   {"Pictures", "Gender", 50},
-    {"Pictures", "IDUs", 150},        {"Pictures", "Company", 150},    {"Pictures", "WorkPhone", 150},
+    {"Pictures", "FirstName", 50},    {"Pictures", "LastName", 50},
+    {"Pictures", "Description", 255}, {"Pictures", "Category", 50},
+    {"Pictures", "Location", 150},    {"Pictures", "PhotoDescription", 150},
+    {"Pictures", "PhotoXtent", 50},   {"Pictures", "PhotoSize", 200},
+    {"Pictures", "Date", 50},         {"Pictures", "Notes", 0},
+    {"Pictures", "Phone", 150},       {"Pictures", "Email", 150},
+    {"Pictures", "Address", 0},       {"Pictures", "City", 50},
+    {"Pictures", "State", 50},        {"Pictures", "DOB", 50},
+    {"Pictures", "Zip", 50},          {"Pictures", "Height", 50},
+    {"Pictures", "Weight", 50},       {"Pictures", "MaritalSt", 50},
+    {"Pictures", "Gender", 50},       {"Pictures", "IDUs", 150},
+    {"Pictures", "Company", 150},     {"Pictures", "WorkPhone", 150},
     {"Pictures", "Education", 150},   {"Categories", "Description", 150},
-    {"Options", "Options1", 200},     {"Options", "Options2", 200},    {"Options", "Options3", 200},
-    {"Options", "Options4", 200},     {"Options", "Options5", 255},    {"Options", "Options6", 200},
-    {"Options", "Options7", 200},     {"Options", "Options8", 200},    {"Options", "Options9", 200},
-    {"Options", "Options10", 200},    {"Options", "Options11", 200},   {"Options", "Options12", 200},
+    {"Options", "Options1", 200},     {"Options", "Options2", 200},
+    {"Options", "Options3", 200},     {"Options", "Options4", 200},
+    {"Options", "Options5", 255},     {"Options", "Options6", 200},
+    {"Options", "Options7", 200},     {"Options", "Options8", 200},
+    {"Options", "Options9", 200},     {"Options", "Options10", 200},
+    {"Options", "Options11", 200},    {"Options", "Options12", 200},
 };
 
 const QStringList kDefaultCategories = {
-    "Real Estate",         "Furniture",          "Personal",           "Cars",
-    "Homes",               "Furniture - Living Room", "Furniture - Dining Room",
-    "Furniture - BedRoom", "Cars - American",    "Cars - German",      "Toys",
-    "Personal - Family",   "Personal - Mother",  "Personal - Father",  "Personal - Grandmother",
-    "Personal - Sister",   "Personal - Brother", "Personal - Son",     "Personal - Daughter",
-    "Personal - Wife",     "Personal - Husband", "Cars - European",    "Cars - Japanese",
+    "Real Estate",
+    "Furniture",
+    "Personal",
+    "Cars",
+    "Homes",
+    "Furniture - Living Room",
+    "Furniture - Dining Room",
+    "Furniture - BedRoom",
+    "Cars - American",
+    "Cars - German",
+    "Toys",
+    "Personal - Family",
+    "Personal - Mother",
+    "Personal - Father",
+    "Personal - Grandmother",
+    "Personal - Sister",
+    "Personal - Brother",
+    "Personal - Son",
+    "Personal - Daughter",
+    "Personal - Wife",
+    "Personal - Husband",
+    "Cars - European",
+    "Cars - Japanese",
 };
 
 QStringList tableColumns(db::Connection& conn, const QString& table) {
@@ -214,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Files, TemplateRows, ::testing::Bool(),
 
 // The database itself enforces every text size, counted in characters, not bytes.
 class ColumnSize : public ::testing::TestWithParam<Column> {
-protected:
+  protected:
     static void SetUpTestSuite() { program_ = new TestProgram; }
     static void TearDownTestSuite() {
         delete program_;
@@ -249,17 +272,15 @@ TEST_P(ColumnSize, LongestAcceptedOneMoreRefused) {
     EXPECT_EQ(cell(*conn, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(column, table), id).toString(),
               fits);
     EXPECT_EQ(rs.actualSize(column), longest);
-    if (c.size == 0)
-        return;
+    if (c.size == 0) return;
     rs.setValue(column, fits + QChar(u'!'));
     EXPECT_EQ(failure([&] { rs.update(); }), Kind::ValueTooLong);
     rs.cancelUpdate();
     EXPECT_EQ(rs.value(column).toString(), fits);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTextColumns, ColumnSize, ::testing::ValuesIn(kTextColumns), [](const auto& p) {
-    return std::string(p.param.table) + "_" + p.param.name;
-});
+INSTANTIATE_TEST_SUITE_P(AllTextColumns, ColumnSize, ::testing::ValuesIn(kTextColumns),
+                         [](const auto& p) { return std::string(p.param.table) + "_" + p.param.name; });
 
 TEST(Schema, NamesAndCategoriesAreUniqueWithoutRegardToCase) {
     TestProgram program;
@@ -293,8 +314,8 @@ TEST(Schema, NamesAndCategoriesAreUniqueWithoutRegardToCase) {
 // Quotes and wildcard characters are plain characters: stored, found and filtered exactly.
 TEST(Schema, AwkwardNamesAreStoredAndFoundLiterally) {
     TestProgram program;
-    const QStringList names = {"O'Brien's dog", "say \"cheese\"", "100% sure", "a_b", "axb",  "star*",
-                               "start",         "Ελληνικά νησιά", "日本の写真",  "Łódź", "[x]-?"};
+    const QStringList names = {"O'Brien's dog", "say \"cheese\"", "100% sure",  "a_b",  "axb",  "star*",
+                               "start",         "Ελληνικά νησιά", "日本の写真", "Łódź", "[x]-?"};
     for (const QString& n : names)
         program.addPicture(n, n.toUtf8(), "JPG", n);
 
@@ -401,8 +422,7 @@ TEST(Keys, IniKeysWhenNamedBuiltInOtherwise) {
     };
     for (const auto& r : rows) {
         QTemporaryDir dir;
-        if (r.ini)
-            writeIni(dir.path(), *r.ini);
+        if (r.ini) writeIni(dir.path(), *r.ini);
         const db::DatabaseKeys keys = db::DatabaseKeys::load(dir.path());
         EXPECT_EQ(keys.picture, r.picture) << (r.ini ? r.ini->constData() : "no ini");
         EXPECT_EQ(keys.settings, r.settings) << (r.ini ? r.ini->constData() : "no ini");
@@ -440,7 +460,7 @@ TEST(Keys, SettingsDatabaseIsTheTemplateUnderItsKey) {
 namespace {
 
 class Records : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const QString& n : names_)
             ids_ << program_.addPicture(n, n.toUtf8(), "JPG");
@@ -502,7 +522,8 @@ TEST_F(Records, PositionsAndMovesAtBothEnds) {
         s.op(rs);
         if (s.position > 0) {
             EXPECT_EQ(rs.absolutePosition(), s.position) << s.step;
-            EXPECT_EQ(rs.value(QStringLiteral("PhotoDescription")).toString(), names_[s.position - 1]) << s.step;
+            EXPECT_EQ(rs.value(QStringLiteral("PhotoDescription")).toString(), names_[s.position - 1])
+                << s.step;
             EXPECT_EQ(rs.currentId(), ids_[s.position - 1]) << s.step;
         } else {
             EXPECT_LE(rs.absolutePosition(), 0) << s.step;
@@ -528,15 +549,45 @@ TEST(RecordSetFind, ForwardFromTheCurrentRecordIncludingIt) {
         int position; // 0: past the end
     } script[] = {
         {"on a match", [&](auto& r) { return r.find(apple); }, true, 1},
-        {"after next", [&](auto& r) { r.moveNext(); return r.find(apple); }, true, 3},
-        {"after next again", [&](auto& r) { r.moveNext(); return r.find(apple); }, true, 5},
-        {"past the last match", [&](auto& r) { r.moveNext(); return r.find(apple); }, false, 0},
+        {"after next",
+         [&](auto& r) {
+             r.moveNext();
+             return r.find(apple);
+         },
+         true, 3},
+        {"after next again",
+         [&](auto& r) {
+             r.moveNext();
+             return r.find(apple);
+         },
+         true, 5},
+        {"past the last match",
+         [&](auto& r) {
+             r.moveNext();
+             return r.find(apple);
+         },
+         false, 0},
         {"again at EOF", [&](auto& r) { return r.find(apple); }, false, 0},
-        {"from first again", [&](auto& r) { r.moveFirst(); return r.find(apple); }, true, 1},
+        {"from first again",
+         [&](auto& r) {
+             r.moveFirst();
+             return r.find(apple);
+         },
+         true, 1},
         {"equals, other case", [&](auto& r) { return r.find(db::Criterion::nameEquals("GRAPE")); }, true, 4},
         {"equals behind", [&](auto& r) { return r.find(db::Criterion::nameEquals("banana")); }, false, 0},
-        {"id", [&](auto& r) { r.moveFirst(); return r.find(db::Criterion::idEquals(ids[1])); }, true, 2},
-        {"no such id", [&](auto& r) { r.moveFirst(); return r.find(db::Criterion::idEquals(999)); }, false, 0},
+        {"id",
+         [&](auto& r) {
+             r.moveFirst();
+             return r.find(db::Criterion::idEquals(ids[1]));
+         },
+         true, 2},
+        {"no such id",
+         [&](auto& r) {
+             r.moveFirst();
+             return r.find(db::Criterion::idEquals(999));
+         },
+         false, 0},
     };
     for (const auto& s : script) {
         EXPECT_EQ(s.op(rs), s.found) << s.step;
@@ -571,8 +622,7 @@ TEST_F(Records, PendingEditsAreSavedWhenAnotherRecordBecomesCurrent) {
         EXPECT_NE(stored(ids_[1], "Notes"), note) << l.step << ": saved too early";
         l.op(rs);
         EXPECT_EQ(stored(ids_[1], "Notes"), note) << l.step;
-        if (rs.isEditing())
-            rs.cancelUpdate();
+        if (rs.isEditing()) rs.cancelUpdate();
     }
 }
 
@@ -690,9 +740,14 @@ TEST(RecordSetBytes, GetChunkReadsTheFirstBytes) {
         qint64 n;
         QByteArray expected;
     } rows[] = {
-        {small, 4, "0123"},   {small, 10, "0123456789"}, {small, 1000, "0123456789"},
-        {small, 0, {}},       {empty, 10, {}},           {none, 10, {}},
-        {large, big.size(), big}, {large, 1024 * 1024 + 1, big.left(1024 * 1024 + 1)},
+        {small, 4, "0123"},
+        {small, 10, "0123456789"},
+        {small, 1000, "0123456789"},
+        {small, 0, {}},
+        {empty, 10, {}},
+        {none, 10, {}},
+        {large, big.size(), big},
+        {large, 1024 * 1024 + 1, big.left(1024 * 1024 + 1)},
         {large, big.size() + 5, big},
     };
     for (const auto& r : rows) {
@@ -747,7 +802,8 @@ TEST(RecordSetOrder, SortedByTheUsersCollationWithoutRegardToCase) {
         QStringList sorted;
     } rows[] = {
         {QLocale::c(), plain, plainSorted},
-        {QLocale(QLocale::English, QLocale::UnitedStates), plain + QStringList{"éclair", "eagle"},
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         plain + QStringList{"éclair", "eagle"},
          {"10", "9", "Apple", "apple pie", "banana", "Cherry", "eagle", "éclair", "fig", "Zebra"}},
     };
     for (const auto& r : rows) {
@@ -757,7 +813,8 @@ TEST(RecordSetOrder, SortedByTheUsersCollationWithoutRegardToCase) {
             program.addPicture(n, "x", "JPG");
         EXPECT_EQ(namesOf(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(true))), r.sorted)
             << r.locale.name().toStdString();
-        EXPECT_EQ(namesOf(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false))), r.inserted);
+        EXPECT_EQ(namesOf(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false))),
+                  r.inserted);
     }
     QLocale::setDefault(saved);
 }
@@ -774,5 +831,6 @@ TEST(RecordSetFilter, CategoryComparedWithoutRegardToCase) {
               (QStringList{"one", "two", "five"}));
     EXPECT_EQ(namesOf(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(true, "Cars"))),
               (QStringList{"five", "one", "two"}));
-    EXPECT_EQ(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false, "Toys")).recordCount(), 0);
+    EXPECT_EQ(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false, "Toys")).recordCount(),
+              0);
 }

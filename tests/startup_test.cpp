@@ -62,12 +62,13 @@ QString optionCell(const std::shared_ptr<db::Connection>& conn, int ordinal) {
 
 Form3& prompt(TestProgram& program) {
     Form3* p = program.module().passwordPrompt();
-    if (!p)
-        throw std::runtime_error("no password prompt");
+    if (!p) throw std::runtime_error("no password prompt");
     return *p;
 }
 
-QLineEdit& text1(TestProgram& program) { return *prompt(program).findChild<QLineEdit*>("Text1"); }
+QLineEdit& text1(TestProgram& program) {
+    return *prompt(program).findChild<QLineEdit*>("Text1");
+}
 
 void clickButton(TestProgram& program, const char* name) {
     QPushButton* b = prompt(program).findChild<QPushButton*>(name);
@@ -106,7 +107,8 @@ TEST(Startup, FirstStartWritesSettingsAndOpensNarrowUnsorted) {
     EXPECT_EQ(optionCell(settings, 3), "NoSort");
     EXPECT_EQ(optionCell(settings, 4), "Compress");
     EXPECT_EQ(optionCell(settings, 5), "6650");
-    EXPECT_EQ(snapshot(program.folder()).value("Corvanta.mdb"), pictureDb) << "the start wrote to the pictures";
+    EXPECT_EQ(snapshot(program.folder()).value("Corvanta.mdb"), pictureDb)
+        << "the start wrote to the pictures";
 }
 
 // The three settings cells of row 1: empty ones get their defaults written, set ones are applied.
@@ -142,7 +144,8 @@ TEST(Startup, SettingsAreAppliedAndEmptyCellsFilled) {
             items << list->itemText(i);
         EXPECT_EQ(items, r.sorted ? QStringList({"a", "b", "C"}) : QStringList({"b", "C", "a"}));
         const auto settings = program.openSettingsDb();
-        EXPECT_EQ((QStringList{optionCell(settings, 3), optionCell(settings, 4), optionCell(settings, 5)}), r.stored);
+        EXPECT_EQ((QStringList{optionCell(settings, 3), optionCell(settings, 4), optionCell(settings, 5)}),
+                  r.stored);
         EXPECT_TRUE(program.dialogs.messages.empty());
     }
 }
@@ -246,8 +249,7 @@ TEST(Startup, EndingDeletesTheTemporaryFiles) {
     const QStringList kept = {"Keep.txt", "MyTmpPic.jpg", "Help.mht.bak"};
     for (const auto& w : ways) {
         TestProgram program;
-        if (w.password)
-            program.setPictureOption(2, user_password::hash("pw"));
+        if (w.password) program.setPictureOption(2, user_password::hash("pw"));
         for (const QString& name : temporary + kept)
             ASSERT_TRUE(testpics::writeFile(program.path(name), name.toUtf8()));
         program.start();
@@ -312,7 +314,8 @@ TEST(Startup, LoadFailuresEndTheProgramAndChangeNoFile) {
         {"settings file not a database",
          [](TestProgram& p) {
              QFile::remove(db::files::settingsDatabasePath(p.folder()));
-             ASSERT_TRUE(testpics::writeFile(db::files::settingsDatabasePath(p.folder()), QByteArray(5000, 'x')));
+             ASSERT_TRUE(
+                 testpics::writeFile(db::files::settingsDatabasePath(p.folder()), QByteArray(5000, 'x')));
          }},
         {"picture Options without rows", [&](TestProgram& p) { deleteOptions(p.openPictureDb()); }},
         {"settings Options without rows", [&](TestProgram& p) { deleteOptions(p.openSettingsDb()); }},
