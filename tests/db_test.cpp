@@ -163,7 +163,7 @@ TEST(Schema, TablesHoldEveryColumnInStoredOrder) {
     }
     pictures << "ID";
     EXPECT_EQ(tableColumns(*conn, "Pictures"), pictures);
-    EXPECT_EQ(tableColumns(*conn, "PictureData"), (QStringList{"ID", "Photo"}));
+    EXPECT_EQ(tableColumns(*conn, "PictureData"), (QStringList{"ID", "Part", "Photo"}));
     EXPECT_EQ(tableColumns(*conn, "Categories"), (QStringList{"ID", "Description"}));
     EXPECT_EQ(tableColumns(*conn, "Options"), options);
 }

@@ -14,7 +14,7 @@ namespace db {
 namespace {
 
 const QString kPhoto = QStringLiteral("Photo");
-constexpr qint64 kBlobStep = 1 << 20;
+constexpr qint64 kPartSize = 1 << 20; // bytes per stored part of a picture
 
 // The unique indexes compare with SQLite's NOCASE: ASCII letters fold, nothing else does.
 bool nocaseEquals(const QString& a, const QString& b) {
@@ -256,9 +256,7 @@ qint64 RecordSet::actualSize(const QString& field) const {
         const qint64 id = currentId();
         if (id == 0)
             throw DbError::noCurrentRecord();
-        Statement st(*conn_, QStringLiteral("SELECT length(Photo) FROM PictureData WHERE ID = ?"));
-        st.bindInt64(1, id);
-        return st.step() ? st.int64(0) : 0;
+        return storedPhotoLength(id);
     }
     const QVariant v = value(field);
     return v.isNull() ? 0 : v.toString().size();
@@ -275,16 +273,14 @@ QByteArray RecordSet::getChunk(qint64 n) const {
         throw DbError::noCurrentRecord();
     if (n <= 0)
         return {};
-    Statement exists(*conn_, QStringLiteral("SELECT Photo IS NOT NULL FROM PictureData WHERE ID = ?"));
-    exists.bindInt64(1, id);
-    if (!exists.step() || exists.int64(0) == 0)
-        return {};
-    Blob blob(*conn_, "PictureData", "Photo", id, false);
-    const qint64 length = std::min(n, blob.size());
-    QByteArray out(length, Qt::Uninitialized);
-    for (qint64 off = 0; off < length; off += kBlobStep) {
-        const qint64 part = std::min(kBlobStep, length - off);
-        blob.read(out.data() + off, int(part), off);
+    const qint64 length = std::min(n, storedPhotoLength(id));
+    QByteArray out;
+    out.reserve(length);
+    Statement st(*conn_, QStringLiteral("SELECT Photo FROM PictureData WHERE ID = ? ORDER BY Part"));
+    st.bindInt64(1, id);
+    while (out.size() < length && st.step()) {
+        const QByteArrayView part = st.blob(0);
+        out.append(part.first(std::min<qint64>(part.size(), length - out.size())));
     }
     return out;
 }
@@ -311,20 +307,28 @@ void RecordSet::addNew() {
     emit currentChanged();
 }
 
-// Writes the picture bytes through an incremental blob, so no second copy of them is made.
-void RecordSet::writePhoto(qint64 id, bool replace) {
-    const QByteArray& bytes = *pendingPhoto_;
-    Statement st(*conn_, replace ? QStringLiteral("INSERT OR REPLACE INTO PictureData (ID, Photo) VALUES (?, ?)")
-                                 : QStringLiteral("INSERT INTO PictureData (ID, Photo) VALUES (?, ?)"));
+qint64 RecordSet::storedPhotoLength(qint64 id) const {
+    Statement st(*conn_, QStringLiteral("SELECT coalesce(sum(length(Photo)), 0) FROM PictureData WHERE ID = ?"));
     st.bindInt64(1, id);
-    st.bindZeroBlob(2, bytes.size());
-    st.step();
-    if (bytes.isEmpty())
-        return;
-    Blob blob(*conn_, "PictureData", "Photo", id, true);
-    for (qint64 off = 0; off < bytes.size(); off += kBlobStep) {
-        const qint64 part = std::min(kBlobStep, qint64(bytes.size()) - off);
-        blob.write(bytes.constData() + off, int(part), off);
+    return st.step() ? st.int64(0) : 0;
+}
+
+// Writes the picture in parts bound in place, so the bytes are neither copied whole nor written twice.
+void RecordSet::writePhoto(qint64 id, bool replace) {
+    if (replace) {
+        Statement clear(*conn_, QStringLiteral("DELETE FROM PictureData WHERE ID = ?"));
+        clear.bindInt64(1, id);
+        clear.step();
+    }
+    const QByteArray& bytes = *pendingPhoto_;
+    Statement st(*conn_, QStringLiteral("INSERT INTO PictureData (ID, Part, Photo) VALUES (?, ?, ?)"));
+    qint64 part = 0;
+    for (qint64 off = 0; off < bytes.size(); off += kPartSize, ++part) {
+        st.reset();
+        st.bindInt64(1, id);
+        st.bindInt64(2, part);
+        st.bindBlobInPlace(3, QByteArrayView(bytes).sliced(off, std::min(kPartSize, qint64(bytes.size()) - off)));
+        st.step();
     }
 }
 

@@ -81,6 +81,7 @@ private:
     int ordinalOf(const QString& field) const;
     const std::vector<QVariant>& currentValues() const;
     void writePhoto(qint64 id, bool replace);
+    qint64 storedPhotoLength(qint64 id) const;
     const char* tableName() const;
     int nameOrdinal() const;
 

@@ -86,8 +86,10 @@ void createEmptyDatabase(Connection& conn) {
     conn.exec("CREATE INDEX ID1 ON Pictures (IDUs)");
     conn.exec("CREATE INDEX Category ON Pictures (Category COLLATE NOCASE)");
     // The picture bytes, kept apart so listing and text edits never touch them.
-    conn.exec("CREATE TABLE PictureData (ID INTEGER PRIMARY KEY REFERENCES Pictures (ID) ON DELETE CASCADE, "
-              "Photo BLOB)");
+    // Stored in parts: each part is written in one pass, so no page is encrypted twice and no
+    // second copy of a whole picture is ever made.
+    conn.exec("CREATE TABLE PictureData (ID INTEGER NOT NULL REFERENCES Pictures (ID) ON DELETE CASCADE, "
+              "Part INTEGER NOT NULL DEFAULT 0, Photo BLOB, PRIMARY KEY (ID, Part))");
 
     conn.exec("CREATE TABLE Categories (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
               "Description TEXT COLLATE NOCASE CHECK (length(Description) <= 150))");

@@ -40,8 +40,8 @@ void Statement::bindInt64(int index, qint64 value) {
         conn_.fail(sqlite3_extended_errcode(conn_.handle()));
 }
 
-void Statement::bindZeroBlob(int index, qint64 size) {
-    if (sqlite3_bind_zeroblob64(stmt_, index, sqlite3_uint64(size)) != SQLITE_OK)
+void Statement::bindBlobInPlace(int index, QByteArrayView bytes) {
+    if (sqlite3_bind_blob64(stmt_, index, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_STATIC) != SQLITE_OK)
         conn_.fail(sqlite3_extended_errcode(conn_.handle()));
 }
 
@@ -78,6 +78,11 @@ QString Statement::text(int column) const {
     return s;
 }
 
+QByteArrayView Statement::blob(int column) const {
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    return {p, sqlite3_column_bytes(stmt_, column)};
+}
+
 QVariant Statement::value(int column) const {
     switch (sqlite3_column_type(stmt_, column)) {
     case SQLITE_NULL:
@@ -87,34 +92,6 @@ QVariant Statement::value(int column) const {
     default:
         return text(column);
     }
-}
-
-Blob::Blob(Connection& conn, const char* table, const char* column, qint64 rowId, bool writable)
-    : conn_(conn) {
-    const int rc = sqlite3_blob_open(conn.handle(), "main", table, column, rowId, writable ? 1 : 0, &blob_);
-    if (rc != SQLITE_OK) {
-        const int code = sqlite3_extended_errcode(conn.handle());
-        sqlite3_blob_close(blob_);
-        blob_ = nullptr;
-        conn_.fail(code);
-    }
-}
-
-Blob::~Blob() {
-    if (blob_)
-        sqlite3_blob_close(blob_);
-}
-
-qint64 Blob::size() const { return sqlite3_blob_bytes(blob_); }
-
-void Blob::read(char* out, int length, qint64 offset) {
-    if (sqlite3_blob_read(blob_, out, length, int(offset)) != SQLITE_OK)
-        conn_.fail(sqlite3_extended_errcode(conn_.handle()));
-}
-
-void Blob::write(const char* data, int length, qint64 offset) {
-    if (sqlite3_blob_write(blob_, data, length, int(offset)) != SQLITE_OK)
-        conn_.fail(sqlite3_extended_errcode(conn_.handle()));
 }
 
 } // namespace db

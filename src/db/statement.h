@@ -5,7 +5,6 @@
 #include <QVariant>
 
 struct sqlite3_stmt;
-struct sqlite3_blob;
 
 namespace db {
 
@@ -21,7 +20,8 @@ public:
     // Binds by 1-based index. A null QVariant binds NULL.
     void bind(int index, const QVariant& value);
     void bindInt64(int index, qint64 value);
-    void bindZeroBlob(int index, qint64 size);
+    // The bytes must stay alive and unchanged until the statement is reset or stepped to its end.
+    void bindBlobInPlace(int index, QByteArrayView bytes);
 
     // Steps once: true when a row is available, false when done. Throws DbError.
     bool step();
@@ -32,27 +32,12 @@ public:
     qint64 int64(int column) const;
     QString text(int column) const; // null QString for NULL
     QVariant value(int column) const;
+    // Valid until the next step or reset.
+    QByteArrayView blob(int column) const;
 
 private:
     Connection& conn_;
     sqlite3_stmt* stmt_ = nullptr;
-};
-
-// Incremental access to one picture's bytes, so reading or writing never needs a second copy.
-class Blob {
-public:
-    Blob(Connection& conn, const char* table, const char* column, qint64 rowId, bool writable);
-    ~Blob();
-    Blob(const Blob&) = delete;
-    Blob& operator=(const Blob&) = delete;
-
-    qint64 size() const;
-    void read(char* out, int length, qint64 offset);
-    void write(const char* data, int length, qint64 offset);
-
-private:
-    Connection& conn_;
-    sqlite3_blob* blob_ = nullptr;
 };
 
 } // namespace db
