@@ -3,12 +3,12 @@
 #include "categories_part.h"
 #include "detail_fields_part.h"
 #include "form3.h"
+#include "temporary_tool_bar.h"
 #include "module1.h"
 #include "picture_display_part.h"
 #include "picture_list_part.h"
 #include "pictures/add_sequence.h"
 #include "pictures/picture_commands.h"
-#include "pictures/temporary_command_buttons.h"
 #include "viewers/viewers_part.h"
 #include "twips.h"
 
@@ -82,8 +82,8 @@ Form1::Form1(Module1& module)
     list_ = new PictureListPart(*this, *display_);
     addSequence_ = new AddSequence(*this);
     pictureCommands_ = new PictureCommands(*this);
-    addTemporaryCommandButtons(*this, *addSequence_, *pictureCommands_);
     viewers_ = new ViewersPart(*this);
+    addTemporaryToolBar(*this);
     details_ = new DetailFieldsPart(*this, *display_);
     categories_ = new CategoriesPart(*this, *list_, *details_);
 
