@@ -2,6 +2,7 @@
 
 #include "form1.h"
 #include "module1.h"
+#include "clickable_label.h"
 #include "picture_fitting.h"
 #include "picture_list_part.h"
 #include "size_text.h"
@@ -41,19 +42,6 @@ protected:
         if (onClick)
             onClick();
         QWidget::mousePressEvent(e);
-    }
-};
-
-class ClickableLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> onClick;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (onClick)
-            onClick();
-        QLabel::mousePressEvent(e);
     }
 };
 
@@ -97,7 +85,7 @@ PictureDisplayPart::PictureDisplayPart(Form1& form) : QObject(&form), form_(form
     auto* image = new ClickableLabel(frame_);
     image->setObjectName(QStringLiteral("ImagePicturesandXrays"));
     image->setScaledContents(true);
-    image->onClick = [this] { emit pictureClicked(); };
+    connect(image, &ClickableLabel::clicked, this, &PictureDisplayPart::pictureClicked);
     image->hide();
     image_ = image;
 

@@ -19,20 +19,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/clickable_label.h"
+
 namespace {
-
-// The picture: a click on it closes the window, like a click on the background.
-class ClickImage : public QLabel {
-  public:
-    using QLabel::QLabel;
-    std::function<void()> onClick;
-
-  protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        e->accept();
-        if (onClick) onClick();
-    }
-};
 
 QPushButton* pictureButton(QWidget* parent, const char* name, const char* tip, ArrowIcon icon,
                            const QColor& background, const QColor& ink, const QRect& geometry) {
@@ -84,13 +73,13 @@ Form27::Form27(ViewersPart& owner) : owner_(owner) {
     text2_->setFont(f);
     text2_->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(53,53,60); color: white; }"));
 
-    auto* image = new ClickImage(this);
+    auto* image = new ClickableLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
     image->setScaledContents(true);
     image->setFrameShape(QFrame::Box);
     image->setLineWidth(1);
     image->setCursor(Qt::PointingHandCursor);
-    image->onClick = [this] { close(); };
+    connect(image, &ClickableLabel::clicked, this, &QWidget::close);
     image->hide();
     image1_ = image;
 

@@ -3,6 +3,7 @@
 #include "thumbnail_rules.h"
 
 #include "app/arrow_icons.h"
+#include "app/clickable_label.h"
 #include "app/module1.h"
 #include "app/twips.h"
 
@@ -41,18 +42,6 @@ class CellOutline : public QWidget {
         p.setPen(QPen(palette().color(QPalette::WindowText), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
-
-class ClickImage : public QLabel {
-  public:
-    using QLabel::QLabel;
-    std::function<void()> onClick;
-
-  protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        e->accept();
-        if (onClick) onClick(); // may close the window: nothing of this object is used afterwards
     }
 };
 
@@ -133,7 +122,7 @@ Form28::Form28(Module1& module)
         c.shape->setObjectName(QStringLiteral("Shape1%1").arg(k));
         c.shape->setGeometry(twRect(at.x(), at.y(), thumbs::kCellSize, thumbs::kCellSize));
 
-        auto* image = new ClickImage(picture1_);
+        auto* image = new ClickableLabel(picture1_);
         image->setObjectName(QStringLiteral("Image1%1").arg(k));
         image->setFrameShape(QFrame::Box);
         image->setLineWidth(1);
@@ -141,7 +130,7 @@ Form28::Form28(Module1& module)
         image->setCursor(Qt::PointingHandCursor);
         image->setToolTip(QStringLiteral("Click to View Picture"));
         image->setGeometry(twRect(at.x(), at.y(), thumbs::kCellSize, thumbs::kCellSize));
-        image->onClick = [this, k] { Image1_Click(k); };
+        connect(image, &ClickableLabel::clicked, this, [this, k] { Image1_Click(k); });
         c.image = image;
 
         c.label = new QLabel(picture1_);
