@@ -1,5 +1,7 @@
 #include "category_icons.h"
 
+#include "arrow_icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -7,23 +9,17 @@
 namespace {
 
 QPixmap funnel(int size, const QColor& colour) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    const double s = size;
-    QPainterPath path;
-    path.moveTo(s * 0.12, s * 0.18);
-    path.lineTo(s * 0.88, s * 0.18);
-    path.lineTo(s * 0.58, s * 0.52);
-    path.lineTo(s * 0.58, s * 0.86);
-    path.lineTo(s * 0.42, s * 0.76);
-    path.lineTo(s * 0.42, s * 0.52);
-    path.closeSubpath();
-    p.drawPath(path);
-    return pm;
+    return drawnIcon(size, colour, [](QPainter& p, double s) {
+        QPainterPath path;
+        path.moveTo(s * 0.12, s * 0.18);
+        path.lineTo(s * 0.88, s * 0.18);
+        path.lineTo(s * 0.58, s * 0.52);
+        path.lineTo(s * 0.58, s * 0.86);
+        path.lineTo(s * 0.42, s * 0.76);
+        path.lineTo(s * 0.42, s * 0.52);
+        path.closeSubpath();
+        p.drawPath(path);
+    });
 }
 
 } // namespace
@@ -36,15 +32,9 @@ QIcon categoryIcon(CategoryIcon kind, int size) {
         icon.addPixmap(funnel(size, QColor(255, 210, 90)), QIcon::Normal, QIcon::On);
         return icon;
     }
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(light);
-    const double s = size, bar = s * 0.18, m = s * 0.18;
-    p.drawRect(QRectF(m, (s - bar) / 2, s - 2 * m, bar));
-    if (kind == CategoryIcon::Add)
-        p.drawRect(QRectF((s - bar) / 2, m, bar, s - 2 * m));
-    return QIcon(pm);
+    return QIcon(drawnIcon(size, light, [kind](QPainter& p, double s) {
+        const double bar = s * 0.18, m = s * 0.18;
+        p.drawRect(QRectF(m, (s - bar) / 2, s - 2 * m, bar));
+        if (kind == CategoryIcon::Add) p.drawRect(QRectF((s - bar) / 2, m, bar, s - 2 * m));
+    }));
 }
