@@ -81,55 +81,55 @@ DetailFieldsPart::DetailFieldsPart(Form1& form, PictureDisplayPart& display)
 }
 
 void DetailFieldsPart::buildBoxes() {
-    for (const details::BoxSpec& spec : details::boxes()) {
-        const QString name = QStringLiteral("TextField%1").arg(spec.index);
+    for (const details::BoxSpec& layout : details::boxes()) {
+        const QString name = QStringLiteral("TextField%1").arg(layout.index);
         QWidget* box = nullptr;
-        if (spec.multiLine) {
+        if (layout.multiLine) {
             auto* edit = new QPlainTextEdit(&form_);
             edit->setFrameShape(QFrame::NoFrame);
-            bindings_[size_t(spec.index)] = new BoundField(form_.Adodc3(), QLatin1String(spec.field), edit);
+            bindings_[size_t(layout.index)] = new BoundField(form_.Adodc3(), QLatin1String(layout.field), edit);
             watch(edit->viewport());
             box = edit;
         } else {
             auto* edit = new QLineEdit(&form_);
-            edit->setMaxLength(spec.maxLength);
-            edit->setFrame(spec.index == details::kLinkIndex); // only the Link box keeps a sunken border
-            bindings_[size_t(spec.index)] = new BoundField(form_.Adodc3(), QLatin1String(spec.field), edit);
+            edit->setMaxLength(layout.maxLength);
+            edit->setFrame(layout.index == details::kLinkIndex); // only the Link box keeps a sunken border
+            bindings_[size_t(layout.index)] = new BoundField(form_.Adodc3(), QLatin1String(layout.field), edit);
             box = edit;
         }
         box->setObjectName(name);
         colour(box, kBoxBack, kBoxText);
         useArial9(box);
         watch(box);
-        boxes_[size_t(spec.index)] = box;
-        if (spec.index == details::kIdIndex) {
+        boxes_[size_t(layout.index)] = box;
+        if (layout.index == details::kIdIndex) {
             box->hide();
             continue;
         }
-        box->setGeometry(twRect(spec.rectTwips.x(), spec.rectTwips.y(), spec.rectTwips.width(),
-                                spec.rectTwips.height()));
-        if (spec.captionIndex >= 0)
-            buildCaption(spec.captionIndex, spec.caption, spec.rectTwips);
+        box->setGeometry(twRect(layout.rectTwips.x(), layout.rectTwips.y(), layout.rectTwips.width(),
+                                layout.rectTwips.height()));
+        if (layout.captionIndex >= 0)
+            buildCaption(layout.captionIndex, layout.caption, layout.rectTwips);
     }
     boxes_[details::kCategoryIndex]->setToolTip(
         QStringLiteral("Double Click, or Click Category Label, to Enter the Selected Category"));
 }
 
 void DetailFieldsPart::buildCombos() {
-    for (const details::ComboSpec& spec : details::combos()) {
+    for (const details::ComboSpec& layout : details::combos()) {
         auto* combo = new QComboBox(&form_);
-        combo->setObjectName(QLatin1String(spec.name));
+        combo->setObjectName(QLatin1String(layout.name));
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->addItems(spec.items);
+        combo->addItems(layout.items);
         combo->setGeometry(
-            twRect(spec.rectTwips.x(), spec.rectTwips.y(), spec.rectTwips.width(), spec.rectTwips.height()));
+            twRect(layout.rectTwips.x(), layout.rectTwips.y(), layout.rectTwips.width(), layout.rectTwips.height()));
         colour(combo, kBoxBack, kBoxText);
         colour(combo->lineEdit(), kBoxBack, kBoxText);
         useArial9(combo);
-        new BoundField(form_.Adodc3(), QLatin1String(spec.field), combo);
-        buildCaption(spec.captionIndex, spec.caption, spec.rectTwips);
-        if (QLatin1String(spec.name) == QLatin1String("ComboGender"))
+        new BoundField(form_.Adodc3(), QLatin1String(layout.field), combo);
+        buildCaption(layout.captionIndex, layout.caption, layout.rectTwips);
+        if (QLatin1String(layout.name) == QLatin1String("ComboGender"))
             comboGender_ = combo;
         else
             comboMartStaus_ = combo;
