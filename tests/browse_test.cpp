@@ -99,7 +99,6 @@ TEST(Browse, CategoryFilterListsOnlyThatCategoryWithApostrophe) {
     program.addPicture("a", jpg(10, 10), "JPG", "Kids' Room");
     program.addPicture("b", jpg(10, 10), "JPG", "Cars");
     program.addPicture("c", jpg(10, 10), "JPG", "kids' room");
-    program.module(); // not started yet
     program.start();
     program.module().state().FilterByCategory = true;
     program.module().state().FilterCategory = QStringLiteral("Kids' Room");
