@@ -188,12 +188,7 @@ class AddPictures : public ::testing::Test {
         s.bytes = rs.getChunk(rs.actualSize(QStringLiteral("Photo")));
         return s;
     }
-    QStringList items() {
-        QStringList out;
-        for (int i = 0; i < list().combo()->count(); ++i)
-            out << list().combo()->itemText(i);
-        return out;
-    }
+    QStringList items() { return comboItems(list().combo()); }
     // What every way out of the sequence leaves behind.
     void expectCleanedUp() {
         EXPECT_FALSE(sequence().bPasteFromClipboard());

@@ -39,12 +39,7 @@ struct Browse {
     Form1& form() { return program.form(); }
     PictureListPart& list() { return form().pictureList(); }
     db::RecordSet& rs() { return form().Adodc3().recordset(); }
-    QStringList items() {
-        QStringList out;
-        for (int i = 0; i < list().combo()->count(); ++i)
-            out << list().combo()->itemText(i);
-        return out;
-    }
+    QStringList items() { return comboItems(list().combo()); }
     void type(const QString& text) {
         QLineEdit* edit = list().combo()->lineEdit();
         edit->clear();
@@ -103,10 +98,7 @@ TEST(Browse, CategoryFilterListsOnlyThatCategoryWithApostrophe) {
     program.module().state().FilterByCategory = true;
     program.module().state().FilterCategory = QStringLiteral("Kids' Room");
     program.form().pictureList().CmdPictures_Click();
-    QStringList items;
-    for (int i = 0; i < program.form().pictureList().combo()->count(); ++i)
-        items << program.form().pictureList().combo()->itemText(i);
-    EXPECT_EQ(items, (QStringList{"a", "c"}));
+    EXPECT_EQ(comboItems(program.form().pictureList().combo()), (QStringList{"a", "c"}));
     EXPECT_TRUE(program.dialogs.messages.empty());
 }
 

@@ -38,19 +38,8 @@ struct Categories {
     CategoriesPart& part() { return form().categories(); }
     QComboBox* combo() { return part().combo(); }
     void choose(const QString& text) { combo()->setEditText(text); }
-    QStringList items() {
-        QStringList out;
-        for (int i = 0; i < combo()->count(); ++i)
-            out << combo()->itemText(i);
-        return out;
-    }
-    QStringList listed() {
-        QStringList out;
-        QComboBox* list = form().pictureList().combo();
-        for (int i = 0; i < list->count(); ++i)
-            out << list->itemText(i);
-        return out;
-    }
+    QStringList items() { return comboItems(combo()); }
+    QStringList listed() { return comboItems(form().pictureList().combo()); }
     // Category names as stored in the table.
     QStringList stored() {
         db::RecordSet rs(program.openPictureDb(), db::RecordSource::categories());

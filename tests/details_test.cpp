@@ -159,13 +159,8 @@ TEST(Details, ComboPicksAreStoredAndListsKeepTheirOrder) {
     DetailsFixture f;
     auto* gender = f.widget<QComboBox>("ComboGender");
     auto* marital = f.widget<QComboBox>("ComboMartStaus");
-    QStringList genders, statuses;
-    for (int i = 0; i < gender->count(); ++i)
-        genders << gender->itemText(i);
-    for (int i = 0; i < marital->count(); ++i)
-        statuses << marital->itemText(i);
-    EXPECT_EQ(genders, (QStringList{"Male", "Female"}));
-    EXPECT_EQ(statuses, (QStringList{"Single", "Married", "Separated", "Divorced", "Widowed"}));
+    EXPECT_EQ(comboItems(gender), (QStringList{"Male", "Female"}));
+    EXPECT_EQ(comboItems(marital), (QStringList{"Single", "Married", "Separated", "Divorced", "Widowed"}));
 
     QTest::keyClick(gender, Qt::Key_Down);
     QTest::keyClick(gender, Qt::Key_Down);

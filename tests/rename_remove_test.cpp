@@ -39,12 +39,7 @@ class Commands : public ::testing::Test {
     PictureListPart& list() { return form().pictureList(); }
     PictureCommands& commands() { return form().pictureCommands(); }
     db::RecordSet& rs() { return form().Adodc3().recordset(); }
-    QStringList items() {
-        QStringList out;
-        for (int i = 0; i < list().combo()->count(); ++i)
-            out << list().combo()->itemText(i);
-        return out;
-    }
+    QStringList items() { return comboItems(list().combo()); }
     // Names in the database, in the order they were added.
     QStringList storedNames() {
         db::RecordSet all(form().Adodc3().connection(), db::RecordSource::pictures(false));

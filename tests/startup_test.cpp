@@ -138,11 +138,7 @@ TEST(Startup, SettingsAreAppliedAndEmptyCellsFilled) {
         EXPECT_EQ(form.width(), Form1::clientWidthFor(r.widthTwips)) << r.width.toStdString();
         EXPECT_EQ(form.CheckSort().isChecked(), r.sorted);
         EXPECT_EQ(form.CheckCompress().isChecked(), r.compressed);
-        const QComboBox* list = form.pictureList().combo();
-        QStringList items;
-        for (int i = 0; i < list->count(); ++i)
-            items << list->itemText(i);
-        EXPECT_EQ(items, r.sorted ? QStringList({"a", "b", "C"}) : QStringList({"b", "C", "a"}));
+        EXPECT_EQ(comboItems(form.pictureList().combo()), r.sorted ? QStringList({"a", "b", "C"}) : QStringList({"b", "C", "a"}));
         const auto settings = program.openSettingsDb();
         EXPECT_EQ((QStringList{optionCell(settings, 3), optionCell(settings, 4), optionCell(settings, 5)}),
                   r.stored);

@@ -6,6 +6,7 @@
 #include "db/database_files.h"
 #include "db/schema.h"
 
+#include <QComboBox>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -73,4 +74,11 @@ void TestProgram::setSetting(int ordinal, const QString& value) const { setOptio
 
 void TestProgram::setPictureOption(int ordinal, const QString& value) const {
     setOption(openPictureDb(), ordinal, value);
+}
+
+QStringList comboItems(const QComboBox* combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class Form1;
+class QComboBox;
 namespace db {
 class Connection;
 }
@@ -58,3 +59,6 @@ private:
     std::unique_ptr<Module1> module_;
     std::vector<int> exitCodes_;
 };
+
+// The texts of a combo box's list, in order.
+QStringList comboItems(const QComboBox* combo);
