@@ -128,8 +128,8 @@ TEST(FormatRule, DecidesByTheLastThreeCharacters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(imaging::isImagingControlFormat(QString::fromUtf8(c.name)), c.control);
-        EXPECT_EQ(imaging::imagingControlExtension(QString::fromUtf8(c.name)),
+        EXPECT_EQ(imaging::isDecodedByMagick(QString::fromUtf8(c.name)), c.control);
+        EXPECT_EQ(imaging::lowerExtension(QString::fromUtf8(c.name)),
                   QString::fromUtf8(c.extension));
     }
 }

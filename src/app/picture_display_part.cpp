@@ -116,7 +116,7 @@ QColor PictureDisplayPart::frameColourAt(int yTwips) {
 }
 
 QString PictureDisplayPart::temporaryFileName(const QString& photoXtent) {
-    if (imaging::isImagingControlFormat(photoXtent))
+    if (imaging::isDecodedByMagick(photoXtent))
         return QStringLiteral("/TmpPic1.") + photoXtent.right(3).toLower();
     return QStringLiteral("/TmpPic1.bmp");
 }

@@ -9,7 +9,7 @@ namespace {
 
 // The three-letter endings handed to Magick++; "psp" stays here so such files fail loudly
 // instead of quietly going through Qt.
-constexpr std::array<const char*, 14> kControlEndings = {"tif", "icb", "pbm", "pcd", "pcx", "pgm", "png",
+constexpr std::array<const char*, 14> kMagickEndings = {"tif", "icb", "pbm", "pcd", "pcx", "pgm", "png",
                                                          "ppm", "psd", "psp", "sgi", "tga", "vda", "vst"};
 
 constexpr std::array<std::pair<const char*, const char*>, 14> kCoders = {{
@@ -31,14 +31,14 @@ constexpr std::array<std::pair<const char*, const char*>, 14> kCoders = {{
 
 } // namespace
 
-QString imagingControlExtension(const QString& pathOrName) {
+QString lowerExtension(const QString& pathOrName) {
     return pathOrName.right(3).toLower();
 }
 
-bool isImagingControlFormat(const QString& pathOrName) {
+bool isDecodedByMagick(const QString& pathOrName) {
     if (pathOrName.toLower().endsWith(QLatin1String("wbmp"))) return true;
-    const QString ending = imagingControlExtension(pathOrName);
-    for (const char* candidate : kControlEndings) {
+    const QString ending = lowerExtension(pathOrName);
+    for (const char* candidate : kMagickEndings) {
         if (ending == QLatin1String(candidate)) return true;
     }
     return false;
@@ -46,7 +46,7 @@ bool isImagingControlFormat(const QString& pathOrName) {
 
 QString magickCoderFor(const QString& pathOrName) {
     if (pathOrName.toLower().endsWith(QLatin1String("wbmp"))) return QStringLiteral("WBMP");
-    const QString ending = imagingControlExtension(pathOrName);
+    const QString ending = lowerExtension(pathOrName);
     for (const auto& [extension, coder] : kCoders) {
         if (ending == QLatin1String(extension)) return QString::fromLatin1(coder);
     }

@@ -87,7 +87,7 @@ QImage PictureLoader::loadFile(const QString& path) {
 }
 
 QImage PictureLoader::loadBytes(const QByteArray& bytes, const QString& typeHint) {
-    if (isImagingControlFormat(typeHint))
+    if (isDecodedByMagick(typeHint))
         return viaMagick(&bytes, typeHint, magickCoderFor(typeHint), QSize(), nullptr);
     QImage image = readBytesWithQt(bytes, QSize(), nullptr);
     if (image.isNull() && isWmf(typeHint))
@@ -96,7 +96,7 @@ QImage PictureLoader::loadBytes(const QByteArray& bytes, const QString& typeHint
 }
 
 QImage PictureLoader::loadScaled(const QString& path, const QSize& box, QSize* naturalSize) {
-    if (isImagingControlFormat(path)) return viaMagick(nullptr, path, magickCoderFor(path), box, naturalSize);
+    if (isDecodedByMagick(path)) return viaMagick(nullptr, path, magickCoderFor(path), box, naturalSize);
     QImage image = readFileWithQt(path, box, naturalSize);
     if (image.isNull() && isWmf(path))
         return viaMagick(nullptr, path, magickCoderFor(path), box, naturalSize);

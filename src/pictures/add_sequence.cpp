@@ -113,7 +113,7 @@ void AddSequence::CmdPicturesXraysOpen_Click() {
         if (!takeClipboardPicture(source, cleanUp)) return;
     } else {
         display.setPicture(form_.module().pictureLoader().loadFile(source.path));
-        if (imaging::isImagingControlFormat(source.path)) {
+        if (imaging::isDecodedByMagick(source.path)) {
             // These are stored as they are, without the compression decision.
             store(source.name, source.path);
             return;
