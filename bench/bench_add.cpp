@@ -1,6 +1,7 @@
 // Adding pictures: a large file beside copying it to disk, and converting a large BMP to JPEG on the way in.
 #include "support/test_pictures.h"
 #include "support/test_program.h"
+#include "session/session.h"
 
 #include "app/form1.h"
 #include "app/picture_list_part.h"
@@ -45,7 +46,7 @@ bool addOnce(TestProgram& program, const QString& path, const QString& name) {
 }
 
 void removeCurrent(TestProgram& program) {
-    program.form().Adodc3().recordset().deleteCurrent();
+    program.session().Adodc3().recordset().deleteCurrent();
     program.form().pictureList().CmdPictures_Click();
     program.dialogs.clear();
 }
@@ -75,7 +76,7 @@ void BM_Add50MB_vs_CopySync(benchmark::State& state) {
             f.open(QIODevice::ReadOnly);
             const QByteArray bytes = f.readAll();
             t.restart();
-            db::RecordSet rs(program.form().Adodc3().connection(), db::RecordSource::pictures(false));
+            db::RecordSet rs(program.session().Adodc3().connection(), db::RecordSource::pictures(false));
             rs.addNew();
             rs.setValue(QStringLiteral("PhotoDescription"), QStringLiteral("store only"));
             rs.appendChunk(bytes);

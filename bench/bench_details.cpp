@@ -2,6 +2,8 @@
 // A text save never touches the picture bytes, so both should cost the same.
 #include "bench_support.h"
 #include "support/test_program.h"
+#include "session/session.h"
+#include "session/picture_navigator.h"
 
 #include "app/detail_fields_part.h"
 #include "app/form1.h"
@@ -34,11 +36,11 @@ TestProgram& program() {
 // Types into the Notes box of the record at position and saves it as a click into a box does.
 void saveNotes(int position, qint64 n) {
     Form1& form = program().form();
-    db::RecordSet& rs = form.Adodc3().recordset();
+    db::RecordSet& rs = program().session().Adodc3().recordset();
     if (rs.absolutePosition() != position)
         rs.setAbsolutePosition(position);
     form.detailFields().enterText(kNotes, QStringLiteral("note %1").arg(n));
-    form.detailFields().saveCurrentRecord();
+    form.navigator().saveEdits();
 }
 
 void BM_SaveDetailField(benchmark::State& state) {

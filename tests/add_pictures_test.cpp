@@ -1,6 +1,7 @@
 // Adding pictures from files and from the clipboard.
 #include "support/test_pictures.h"
 #include "support/test_program.h"
+#include "session/session.h"
 
 #include "app/form1.h"
 #include "app/picture_display_part.h"
@@ -26,10 +27,6 @@
 #include <gtest/gtest.h>
 
 using add_rules::Compression;
-
-void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 // ---- rules without a window ----
 
@@ -160,7 +157,7 @@ class AddPictures : public ::testing::Test {
     Form1& form() { return program.form(); }
     PictureListPart& list() { return form().pictureList(); }
     AddSequence& sequence() { return form().addSequence(); }
-    int count() { return form().Adodc3().recordset().recordCount(); }
+    int count() { return program.session().Adodc3().recordset().recordCount(); }
 
     // A picture file outside the program folder.
     QString source(const QString& fileName, const QByteArray& bytes) {
@@ -177,7 +174,7 @@ class AddPictures : public ::testing::Test {
         sequence().pastePicture();
     }
     Stored stored(const QString& name) {
-        db::RecordSet rs(form().Adodc3().connection(), db::RecordSource::pictures(false));
+        db::RecordSet rs(program.session().Adodc3().connection(), db::RecordSource::pictures(false));
         Stored s;
         if (rs.recordCount() == 0 || !rs.find(db::Criterion::nameEquals(name))) return s;
         s.found = true;

@@ -1,16 +1,18 @@
 // The picture list, finding by typing, navigation and the current picture display.
 #include "support/test_pictures.h"
 #include "support/test_program.h"
+#include "session/session.h"
 
 #include "app/form1.h"
 #include "app/picture_display_part.h"
-#include "app/picture_fitting.h"
+#include "imaging/picture_fitting.h"
 #include "app/picture_list_part.h"
 #include "app/size_text.h"
-#include "app/twips.h"
+#include "look/twips.h"
 #include "db/data_control.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,7 +40,7 @@ struct Browse {
     }
     Form1& form() { return program.form(); }
     PictureListPart& list() { return form().pictureList(); }
-    db::RecordSet& rs() { return form().Adodc3().recordset(); }
+    db::RecordSet& rs() { return program.session().Adodc3().recordset(); }
     QStringList items() { return comboItems(list().combo()); }
     void type(const QString& text) {
         QLineEdit* edit = list().combo()->lineEdit();
@@ -156,23 +158,33 @@ TEST(Browse, NavigationStopsAtBothEndsAndHandsFocusAway) {
     EXPECT_FALSE(next->hasFocus());
 }
 
-TEST(Fitting, FrameRules) {
-    const QSize box(5410, 4155), limit(5415, 4155);
+// One rule fits the main window's frame, the slide show's window and the thumbnails' cells.
+TEST(Fitting, OneRuleForFrameWindowAndCells) {
+    const QSize frame(5410, 4155), frameKeep(5415, 4155), window(800, 600), cell(1500, 1500);
     struct Case {
-        QSize pixels;
-        QSize expectedTwips;
+        QSize box, keepBelow, natural, expected;
     };
     const Case cases[] = {
-        {{640, 480}, {5410, 4057}},  // wider than the frame: frame width, height in proportion
-        {{200, 100}, {3000, 1500}},  // natural size, never enlarged
-        {{400, 2000}, {831, 4155}},  // tall: frame height
-        {{3000, 500}, {5410, 901}},  // wide
-        {{361, 100}, {5410, 1498}},  // exactly the limit's width is fitted
+        {frame, frameKeep, {9600, 7200}, {5410, 4057}},  // 640 x 480 pixels: frame width, height in proportion
+        {frame, frameKeep, {3000, 1500}, {3000, 1500}},  // natural size, never enlarged
+        {frame, frameKeep, {6000, 30000}, {831, 4155}},  // tall: frame height
+        {frame, frameKeep, {45000, 7500}, {5410, 901}},  // wide
+        {frame, frameKeep, {5415, 1500}, {5410, 1498}},  // exactly the keeping width is fitted
+        {window, window, {100, 100}, {100, 100}},        // smaller than the window: natural size
+        {window, window, {1600, 500}, {800, 250}},       // twice the width: window width, half the height
+        {window, window, {100, 2000}, {30, 600}},        // tall and narrow: window height
+        {window, window, {799, 599}, {799, 599}},        // just smaller in both directions
+        {window, window, {800, 100}, {800, 100}},        // as wide as the window: fitted to the same width
+        {window, window, {790, 700}, {677, 600}},        // higher only: enlarged to the window's height
+        {cell, cell, {750, 1200}, {750, 1200}},          // 50 x 80 pixels in a cell: natural size
+        {cell, cell, {4500, 2250}, {1500, 750}},         // 300 x 150 pixels: cell width
+        {cell, cell, {1500, 1500}, {1500, 1500}},        // exactly the cell
+        {cell, cell, {600, 3000}, {300, 1500}},          // tall: cell height
+        {cell, cell, {0, 40}, {0, 0}},                   // no picture
     };
-    for (const Case& c : cases) {
-        const QSize natural(twips(c.pixels.width()), twips(c.pixels.height()));
-        EXPECT_EQ(fitting::fitIntoFrame(natural, box, limit), c.expectedTwips) << c.pixels.width() << "x" << c.pixels.height();
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(fitting::fit(c.natural, c.box, c.keepBelow), c.expected)
+            << c.natural.width() << "x" << c.natural.height() << " in " << c.box.width() << "x" << c.box.height();
 }
 
 TEST(Display, PictureFittedCentredWithPixelSize) {
@@ -205,25 +217,22 @@ TEST(Display, KilobyteText) {
     EXPECT_EQ(size_text::kilobytes(501, us), QStringLiteral("1 K"));
 }
 
-TEST(Display, TemporaryFilesFollowTheType) {
+// Pictures are decoded in memory: no decrypted copy of a shown picture lies in the folder.
+TEST(Display, ShownWithoutDecryptedCopies) {
     TestProgram program;
     program.addPicture("p", png(30, 20), "PNG");
     program.addPicture("g", testpics::encodeGif(testpics::blocks(30, 20)), "GIF");
     program.addPicture("t", png(30, 20), "tif"); // PNG bytes under a TIFF type: the TIFF reader refuses them
     program.start();
     Form1& form = program.form();
-    EXPECT_EQ(PictureDisplayPart::temporaryFileName("PNG"), QStringLiteral("/TmpPic1.png"));
-    EXPECT_EQ(PictureDisplayPart::temporaryFileName("GIF"), QStringLiteral("/TmpPic1.bmp"));
-    EXPECT_EQ(PictureDisplayPart::temporaryFileName("JPG"), QStringLiteral("/TmpPic1.bmp"));
-    form.pictureList().setListIndex(0);
-    QFile written(program.path("TmpPic1.png"));
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), png(30, 20));
-    EXPECT_EQ(form.pictureDisplay().picture().size(), QSize(30, 20));
-    form.pictureList().setListIndex(1);
-    EXPECT_TRUE(QFile::exists(program.path("TmpPic1.bmp")));
-    EXPECT_EQ(form.pictureDisplay().picture().size(), QSize(30, 20));
-    EXPECT_FALSE(form.pictureDisplay().viewFileBox()->isVisible());
+    for (int i : {0, 1}) {
+        form.pictureList().setListIndex(i);
+        EXPECT_EQ(form.pictureDisplay().picture().size(), QSize(30, 20)) << i;
+        EXPECT_FALSE(form.pictureDisplay().viewFileBox()->isVisible()) << i;
+    }
+    form.pictureList().setListIndex(2);
+    EXPECT_TRUE(form.pictureDisplay().viewFileBox()->isVisible());
+    EXPECT_EQ(QDir(program.folder()).entryList({"TmpPic*"}, QDir::Files), QStringList());
 }
 
 TEST(Display, UnreadableRecordsShowViewFileBoxWithoutMessage) {
@@ -250,7 +259,7 @@ TEST(Display, UnreadableRecordsShowViewFileBoxWithoutMessage) {
         EXPECT_TRUE(display.viewFileBox()->isVisible()) << i;
         EXPECT_TRUE(display.picture().isNull()) << i;
         EXPECT_FALSE(display.labelWH()->isVisible()) << i;
-        EXPECT_EQ(display.viewFileBox()->palette().color(QPalette::Base), PictureDisplayPart::frameColourAt(1950));
+        EXPECT_EQ(display.viewFileBox()->palette().color(QPalette::Base), PictureDisplayPart::frameColourAt(px(1950)));
         EXPECT_EQ(form.pictureList().text2()->text(), QStringLiteral("%1 / 6").arg(i + 1));
     }
     form.pictureList().setListIndex(4); // fewer bytes than PhotoSize: the stored ones still decode

@@ -1,12 +1,13 @@
 // The category list: loading, adding, deleting, filtering the picture list and entering into a record.
 #include "support/test_pictures.h"
 #include "support/test_program.h"
+#include "session/session.h"
 
 #include "app/categories_part.h"
 #include "app/detail_fields_part.h"
 #include "app/form1.h"
 #include "app/picture_list_part.h"
-#include "app/twips.h"
+#include "look/twips.h"
 #include "db/connection.h"
 #include "db/data_control.h"
 #include "db/record_set.h"
@@ -148,7 +149,7 @@ TEST(Categories, DeleteAsksWithTheStoredNameAndNoKeepsIt) {
     EXPECT_FALSE(c.stored().contains(QStringLiteral("Toys")));
     EXPECT_EQ(c.items(), c.stored());
     EXPECT_EQ(c.combo()->currentText(), CategoriesPart::prompt());
-    EXPECT_EQ(c.form().Adodc3().recordset().recordCount(), 3) << "pictures keep their category";
+    EXPECT_EQ(c.program.session().Adodc3().recordset().recordCount(), 3) << "pictures keep their category";
 }
 
 TEST(Categories, ApostropheNamesAreAddedFilteredAndDeletedLikeAnyOther) {
@@ -175,7 +176,7 @@ TEST(Categories, DeletingTheLastCategoryLeavesTheComboAsItWas) {
         auto conn = c.program.openPictureDb();
         conn->exec("DELETE FROM Categories WHERE Description <> 'Toys'");
     }
-    c.form().AdodcCategories().refresh();
+    c.program.session().AdodcCategories().refresh();
     c.part().pLoadCategories();
     ASSERT_EQ(c.items(), QStringList{"Toys"});
     c.choose(QStringLiteral("Toys"));
@@ -215,7 +216,7 @@ TEST(Categories, FilterWithoutPicturesBeepsRestoresTheListThenSaysSo) {
     };
     std::vector<Seen> seen;
     c.program.dialogs.onMessage = [&](const FakeDialogs::Message&) {
-        seen.push_back({c.program.dialogs.beeps, c.listed(), c.form().Adodc3().recordset().absolutePosition(),
+        seen.push_back({c.program.dialogs.beeps, c.listed(), c.program.session().Adodc3().recordset().absolutePosition(),
                         c.part().filterBox()->isChecked()});
     };
     c.clickFilter();
@@ -312,7 +313,7 @@ TEST(Categories, FilterFirstSavesTheRecordAndStopsWhenItIsRefused) {
     EXPECT_FALSE(c.part().filterBox()->isChecked());
     EXPECT_FALSE(c.program.module().state().FilterByCategory);
     EXPECT_EQ(c.listed().size(), 3);
-    EXPECT_EQ(c.form().Adodc3().recordset().value(QStringLiteral("Location")).toString(), QStringLiteral("Kept"));
+    EXPECT_EQ(c.program.session().Adodc3().recordset().value(QStringLiteral("Location")).toString(), QStringLiteral("Kept"));
 
     c.form().detailFields().enterText(14, QStringLiteral("Toys"));
     c.clickFilter();

@@ -1,13 +1,14 @@
 // The record detail boxes: layout, binding to the current record, saving, the calendar and the Link.
 #include "support/test_pictures.h"
 #include "support/test_program.h"
+#include "session/session.h"
 
 #include "app/calendar_popup.h"
 #include "app/detail_fields_part.h"
 #include "app/form1.h"
 #include "app/picture_display_part.h"
 #include "app/picture_list_part.h"
-#include "app/twips.h"
+#include "look/twips.h"
 #include "db/connection.h"
 #include "db/data_control.h"
 #include "db/record_set.h"
@@ -41,7 +42,7 @@ struct DetailsFixture {
     }
     Form1& form() { return program.form(); }
     DetailFieldsPart& details() { return form().detailFields(); }
-    db::RecordSet& records() { return form().Adodc3().recordset(); }
+    db::RecordSet& records() { return program.session().Adodc3().recordset(); }
     template <typename T> T* widget(const QString& name) { return form().findChild<T*>(name); }
     void move(int index) { form().pictureList().ComdADOMove_Click(index); }
     QVariant stored(const QString& name, const QString& field) {
@@ -217,7 +218,9 @@ TEST(Details, RefusedSaveIsReportedAndNoMoveLosesTheEdits) {
 
     clickOn(f.widget<QWidget>("TextField11"));
     ASSERT_EQ(f.program.dialogs.messages.size(), 1u);
-    EXPECT_EQ(f.program.dialogs.messages[0].text, kTooLong);
+    // The refusal names the first field that is too long and its limit.
+    const QString categoryTooLong = kTooLong + QStringLiteral("\n\nThe Category is too long: 50 characters at most.");
+    EXPECT_EQ(f.program.dialogs.messages[0].text, categoryTooLong);
     EXPECT_TRUE(f.program.dialogs.messages[0].title.isEmpty());
     EXPECT_EQ(f.program.dialogs.messages[0].icon, MsgIcon::None);
     EXPECT_TRUE(f.records().isEditing());
@@ -232,7 +235,8 @@ TEST(Details, RefusedSaveIsReportedAndNoMoveLosesTheEdits) {
     find->clear();
     QTest::keyClicks(find, QStringLiteral("Bxy"));
     EXPECT_EQ(f.program.dialogs.messageTexts(),
-              (QStringList{kTooLong, kTooLong, QStringLiteral("Error#7: ") + kTooLong, kTooLong}));
+              (QStringList{categoryTooLong, categoryTooLong, QStringLiteral("Error#7: ") + categoryTooLong,
+                           categoryTooLong}));
     EXPECT_EQ(f.records().absolutePosition(), 1);
     EXPECT_EQ(f.form().pictureList().listIndex(), f.records().absolutePosition() - 1);
     EXPECT_EQ(f.widget<QLineEdit>("TextField13")->text(), QStringLiteral("Kept location"));
@@ -446,6 +450,7 @@ TEST(Details, ReloadReportsARefusedValueInsteadOfDroppingItUnseen) {
     typeInto(f.widget<QWidget>("TextField14"), QString(51, QLatin1Char('c')));
     f.program.module().state().ExitOnUnload = false;
     f.program.module().ReloadMainWindow();
-    EXPECT_EQ(f.program.dialogs.messageTexts(), QStringList{kTooLong});
+    EXPECT_EQ(f.program.dialogs.messageTexts(),
+              QStringList{kTooLong + QStringLiteral("\n\nThe Category is too long: 50 characters at most.")});
     EXPECT_TRUE(f.stored("A", "Category").isNull());
 }

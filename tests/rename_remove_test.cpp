@@ -1,6 +1,7 @@
 // Renaming and removing the current picture.
 #include "support/test_pictures.h"
 #include "support/test_program.h"
+#include "session/session.h"
 
 #include "app/form1.h"
 #include "app/picture_display_part.h"
@@ -38,11 +39,11 @@ class Commands : public ::testing::Test {
     Form1& form() { return program.form(); }
     PictureListPart& list() { return form().pictureList(); }
     PictureCommands& commands() { return form().pictureCommands(); }
-    db::RecordSet& rs() { return form().Adodc3().recordset(); }
+    db::RecordSet& rs() { return program.session().Adodc3().recordset(); }
     QStringList items() { return comboItems(list().combo()); }
     // Names in the database, in the order they were added.
     QStringList storedNames() {
-        db::RecordSet all(form().Adodc3().connection(), db::RecordSource::pictures(false));
+        db::RecordSet all(program.session().Adodc3().connection(), db::RecordSource::pictures(false));
         QStringList out;
         for (int p = 1; p <= all.recordCount(); ++p)
             out << all.nameAt(p);
@@ -202,7 +203,7 @@ TEST_F(Commands, RemoveShowsTheWaitCursorWhileDeleting) {
     start({"A", "B"});
     list().setListIndex(0);
     bool waitWhileRelisting = false;
-    QObject::connect(&form().Adodc3(), &db::DataControl::currentChanged, &form(),
+    QObject::connect(&program.session().Adodc3(), &db::DataControl::currentChanged, &form(),
                      [&] { waitWhileRelisting = waitWhileRelisting || waitCursorAnywhere(); });
     commands().CmdPicturesXraysCut_Click();
     EXPECT_TRUE(waitWhileRelisting);

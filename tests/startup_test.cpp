@@ -1,11 +1,12 @@
 // Start-up, password prompt and shutdown of the program.
 #include "support/test_pictures.h"
 #include "support/test_program.h"
+#include "session/session.h"
 
 #include "app/form1.h"
 #include "app/form3.h"
 #include "app/picture_list_part.h"
-#include "app/twips.h"
+#include "look/twips.h"
 #include "app/user_password.h"
 #include "db/connection.h"
 #include "db/data_control.h"
@@ -223,7 +224,7 @@ TEST(Startup, ReloadingTheMainWindowDoesNotAskAgain) {
     EXPECT_TRUE(program.form().isVisible());
     EXPECT_EQ(program.module().passwordPrompt(), nullptr);
     EXPECT_EQ(program.form().pictureList().listIndex(), 1);
-    EXPECT_EQ(program.form().Adodc3().recordset().absolutePosition(), 2);
+    EXPECT_EQ(program.session().Adodc3().recordset().absolutePosition(), 2);
     EXPECT_EQ(state.ReselectPosition, 0);
     EXPECT_TRUE(state.ExitOnUnload);
     EXPECT_TRUE(program.exitCodes().empty());
@@ -356,7 +357,7 @@ TEST(Startup, ProgramEndsOnlyAfterEveryChangeIsCommitted) {
             EXPECT_FALSE(program.module().pictureLoader().loadFile(png).isNull());
         }
         EXPECT_EQ(program.module().processingHost().isCreated(), converted);
-        program.form().Adodc3().recordset().setValue(QStringLiteral("Notes"), "typed, not saved");
+        program.session().Adodc3().recordset().setValue(QStringLiteral("Notes"), "typed, not saved");
         closeMainWindow(program);
         EXPECT_EQ(program.exitCodes(), std::vector<int>{converted ? -1 : 0});
         EXPECT_EQ(noteAtExit, "typed, not saved") << "converted " << converted;

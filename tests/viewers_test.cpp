@@ -1,11 +1,12 @@
 // Full screen, the slide show and the thumbnails window.
 #include "support/test_pictures.h"
 #include "support/test_program.h"
+#include "session/session.h"
 
 #include "app/form1.h"
 #include "app/picture_display_part.h"
 #include "app/picture_list_part.h"
-#include "app/twips.h"
+#include "look/twips.h"
 #include "viewers/slide_show_rules.h"
 #include "viewers/slide_show_window.h"
 #include "viewers/thumbnail_rules.h"
@@ -77,7 +78,7 @@ class Viewers : public ::testing::Test {
         if (!w) throw std::runtime_error("no slide-show window");
         return *w;
     }
-    db::RecordSet& rs() { return form().Adodc3().recordset(); }
+    db::RecordSet& rs() { return program.session().Adodc3().recordset(); }
     ProgramState& state() { return program.module().state(); }
 
     // Opens the thumbnails at a list position and waits until the first page is laid out.
@@ -152,23 +153,8 @@ TEST(SlideShowRules, CaptionLine) {
     EXPECT_EQ(slideshow::captionLine(3, 12, QStringLiteral("Harbour")), QStringLiteral("3 / 12    Harbour"));
 }
 
-TEST(SlideShowRules, FittingToTheWindow) {
-    const QSize window(800, 600);
-    const std::pair<QSize, QSize> cases[] = {
-        {{100, 100}, {100, 100}},  // smaller: natural size
-        {{1600, 500}, {800, 250}}, // twice the width: window width, half the height
-        {{100, 2000}, {30, 600}},  // tall and narrow: window height
-        {{799, 599}, {799, 599}},  // just smaller in both directions
-        {{800, 100}, {800, 100}},  // as wide as the window: fitted (to the same width)
-        {{400, 600}, {400, 600}},  // as high as the window: fitted, height clamped
-        {{200, 150}, {200, 150}},  {{40, 30}, {40, 30}},
-    };
-    for (const auto& [natural, expected] : cases)
-        EXPECT_EQ(slideshow::fitToWindow(natural, window), expected)
-            << natural.width() << "x" << natural.height();
-    // Enlarged when not smaller in one direction: a 790 x 700 picture on 800 x 600.
-    EXPECT_EQ(slideshow::fitToWindow({790, 700}, window), QSize(677, 600));
-    EXPECT_EQ(slideshow::centredIn({100, 100}, window), QRect(350, 250, 100, 100));
+TEST(SlideShowRules, CentredInTheWindow) {
+    EXPECT_EQ(slideshow::centredIn({100, 100}, {800, 600}), QRect(350, 250, 100, 100));
 }
 
 TEST(ThumbnailRules, Paging) {
@@ -200,27 +186,9 @@ TEST(ThumbnailRules, GridAndLabels) {
     EXPECT_EQ(thumbs::positionFromLabel(QStringLiteral("no dash")), std::nullopt);
 }
 
-TEST(ThumbnailRules, FittingInTheCell) {
-    const std::pair<QSize, QSize> cases[] = {
-        {{750, 1200}, {750, 1200}},   // 50 x 80 pixels: natural size
-        {{4500, 2250}, {1500, 750}},  // 300 x 150 pixels: cell width
-        {{1500, 1500}, {1500, 1500}}, // exactly the cell
-        {{1500, 300}, {1500, 300}},   // as wide as the cell: fitted
-        {{600, 3000}, {300, 1500}},   // tall: cell height
-        {{1499, 1499}, {1499, 1499}},
-    };
-    for (const auto& [natural, expected] : cases)
-        EXPECT_EQ(thumbs::fitThumbnail(natural), expected) << natural.width() << "x" << natural.height();
+TEST(ThumbnailRules, PlaceInTheCell) {
     EXPECT_EQ(thumbs::thumbnailRect(1, {750, 1200}), QRect(200 + 375, 200 + 150, 750, 1200));
     EXPECT_EQ(thumbs::thumbnailRect(8, {1500, 750}), QRect(1900, 2000 + 375, 1500, 750));
-}
-
-TEST(ThumbnailRules, BackgroundRamp) {
-    EXPECT_EQ(thumbs::rampColour(0), QColor(49, 49, 75));
-    const QColor top = thumbs::rampColour(7920 / 30);
-    EXPECT_NEAR(top.red(), 66, 1);
-    EXPECT_NEAR(top.blue(), 101, 1);
-    EXPECT_EQ(top.red(), top.green());
 }
 
 // --- Full screen and slide show -------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "calendar_popup.h"
 
-#include "twips.h"
+#include "look/twips.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

@@ -1,12 +1,16 @@
 #include "categories_part.h"
 
-#include "category_icons.h"
 #include "detail_field_layout.h"
 #include "detail_fields_part.h"
-#include "form1.h"
-#include "module1.h"
-#include "picture_list_part.h"
-#include "twips.h"
+
+#include "look/category_icons.h"
+#include "look/look.h"
+#include "look/twips.h"
+#include "session/command_tracker.h"
+#include "session/logging.h"
+#include "session/picture_navigator.h"
+#include "session/services.h"
+#include "session/session.h"
 
 #include "db/data_control.h"
 #include "db/db_error.h"
@@ -16,47 +20,26 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-QPushButton* pictureButton(QWidget* parent, const char* name, const QRect& geometry, const QColor& back,
-                           const QString& tip, const QIcon& icon) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(geometry);
-    b->setToolTip(tip);
-    b->setIcon(icon);
-    b->setFlat(true);
-    b->setAutoFillBackground(true);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::Button, back);
-    pal.setColor(QPalette::Window, back);
-    b->setPalette(pal);
-    return b;
-}
-
-} // namespace
-
-CategoriesPart::CategoriesPart(Form1& form, PictureListPart& list, DetailFieldsPart& details)
-    : QObject(&form), form_(form), list_(list), details_(details), combo_(new QComboBox(&form)) {
+CategoriesPart::CategoriesPart(QWidget& window, Session& session, Services& services, PictureNavigator& navigator,
+                               DetailFieldsPart& details)
+    : QObject(&window), window_(window), session_(session), services_(services), navigator_(navigator),
+      details_(details), combo_(new QComboBox(&window)) {
     combo_->setObjectName(QStringLiteral("ComboCategory"));
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
     combo_->setGeometry(twRect(7815, 1050, 2480, 345));
-    QPalette pal = combo_->palette();
-    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
-        pal.setColor(role, QColor(106, 106, 128));
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        pal.setColor(role, QColor(240, 240, 255));
-    combo_->setPalette(pal);
-    combo_->lineEdit()->setPalette(pal);
+    look::colour(combo_, look::kPanelLight, look::kBoxText);
+    look::colour(combo_->lineEdit(), look::kPanelLight, look::kBoxText);
     combo_->setEditText(prompt());
 
-    add_ = pictureButton(&form_, "CmdADDCateg", twRect(10350, 1080, 300, 300), QColor(122, 43, 43),
-                         QStringLiteral("Add Category  [Enter Category First ]"), categoryIcon(CategoryIcon::Add));
-    delete_ = pictureButton(&form_, "CmdDeleteCateg", twRect(10660, 1080, 300, 300), QColor(0, 0, 64),
-                            QStringLiteral("Delete Category"), categoryIcon(CategoryIcon::Delete));
-    filter_ = pictureButton(&form_, "CheckFilterByCategory", twRect(10960, 1080, 300, 300), QColor(0, 0, 64),
-                            QStringLiteral("Filter By Category"), categoryIcon(CategoryIcon::Filter));
+    add_ = look::pictureButton(&window_, QStringLiteral("CmdADDCateg"), twRect(10350, 1080, 300, 300),
+                               QColor(122, 43, 43), categoryIcon(CategoryIcon::Add),
+                               QStringLiteral("Add Category  [Enter Category First ]"));
+    delete_ = look::pictureButton(&window_, QStringLiteral("CmdDeleteCateg"), twRect(10660, 1080, 300, 300),
+                                  look::kWindow, categoryIcon(CategoryIcon::Delete), QStringLiteral("Delete Category"));
+    filter_ = look::pictureButton(&window_, QStringLiteral("CheckFilterByCategory"), twRect(10960, 1080, 300, 300),
+                                  look::kWindow, categoryIcon(CategoryIcon::Filter),
+                                  QStringLiteral("Filter By Category"));
     filter_->setCheckable(true);
 
     connect(add_, &QPushButton::clicked, this, &CategoriesPart::CmdADDCateg_Click);
@@ -64,7 +47,6 @@ CategoriesPart::CategoriesPart(Form1& form, PictureListPart& list, DetailFieldsP
     // Only a click runs the filter; setting the box from code (during a load) does not.
     connect(filter_, &QPushButton::clicked, this, &CategoriesPart::CheckFilterByCategory_Click);
     connect(&details_, &DetailFieldsPart::categoryEntryRequested, this, &CategoriesPart::enterSelectedCategory);
-    connect(&list_, &PictureListPart::filterShown, this, &CategoriesPart::showFilter);
 }
 
 void CategoriesPart::showFilter(const QString& category, bool checkBox) {
@@ -75,7 +57,7 @@ void CategoriesPart::showFilter(const QString& category, bool checkBox) {
 
 void CategoriesPart::pLoadCategories() {
     try {
-        const db::RecordSet& rs = form_.AdodcCategories().recordset();
+        const db::RecordSet& rs = session_.AdodcCategories().recordset();
         if (rs.recordCount() == 0)
             return;
         QStringList names;
@@ -87,7 +69,7 @@ void CategoriesPart::pLoadCategories() {
         combo_->setCurrentIndex(-1);
         combo_->setEditText(prompt());
     } catch (const db::DbError& e) {
-        form_.module().dialogs().message(&form_, e.description());
+        services_.dialogs.message(&window_, e.description());
     }
 }
 
@@ -105,31 +87,32 @@ void CategoriesPart::insertSorted(const QString& name) {
 
 void CategoriesPart::reloadAfterError() {
     try {
-        form_.AdodcCategories().refresh();
+        session_.AdodcCategories().refresh();
     } catch (const db::DbError& e) {
-        form_.module().dialogs().message(&form_, e.description());
+        services_.dialogs.message(&window_, e.description());
         return;
     }
     pLoadCategories();
 }
 
 void CategoriesPart::CmdADDCateg_Click() {
-    Dialogs& dialogs = form_.module().dialogs();
+    const CommandScope command(services_.commands);
+    Dialogs& dialogs = services_.dialogs;
     const QString name = combo_->currentText();
     if (isNoCategory(name)) {
-        dialogs.message(&form_, QStringLiteral("Enter a New Category First"));
+        dialogs.message(&window_, QStringLiteral("Enter a New Category First"));
         return;
     }
     try {
-        db::RecordSet& rs = form_.AdodcCategories().recordset();
+        db::RecordSet& rs = session_.AdodcCategories().recordset();
         rs.addNew();
         rs.setValue(QStringLiteral("Description"), name); // bound: apostrophes need no care
         rs.update();
         insertSorted(name);
-        dialogs.message(&form_, QStringLiteral("Category ") + name + QStringLiteral(" Added"), {}, MsgButtons::Ok,
+        dialogs.message(&window_, QStringLiteral("Category ") + name + QStringLiteral(" Added"), {}, MsgButtons::Ok,
                         MsgIcon::Information);
     } catch (const db::DbError& e) {
-        dialogs.message(&form_,
+        dialogs.message(&window_,
                         e.kind() == db::DbError::Kind::DuplicateValue
                             ? QStringLiteral("Category Exists. Please Enter New Category.")
                             : e.description(),
@@ -139,40 +122,41 @@ void CategoriesPart::CmdADDCateg_Click() {
 }
 
 void CategoriesPart::CmdDeleteCateg_Click() {
-    Dialogs& dialogs = form_.module().dialogs();
+    const CommandScope command(services_.commands);
+    Dialogs& dialogs = services_.dialogs;
     const QString name = combo_->currentText();
     if (isNoCategory(name)) {
-        dialogs.message(&form_, QStringLiteral("Enter or Select a Category First"));
+        dialogs.message(&window_, QStringLiteral("Enter or Select a Category First"));
         return;
     }
     try {
-        db::RecordSet& rs = form_.AdodcCategories().recordset();
+        db::RecordSet& rs = session_.AdodcCategories().recordset();
         rs.moveFirst();
         rs.find(db::Criterion::nameEquals(name));
         if (rs.absolutePosition() <= 0) {
-            dialogs.message(&form_, QStringLiteral("Category Not Found"));
+            dialogs.message(&window_, QStringLiteral("Category Not Found"));
             return;
         }
         const QString stored = rs.value(QStringLiteral("Description")).toString();
-        if (dialogs.message(&form_, QStringLiteral("Delete Category ") + stored + QStringLiteral("?"), {},
+        if (dialogs.message(&window_, QStringLiteral("Delete Category ") + stored + QStringLiteral("?"), {},
                             MsgButtons::YesNo, MsgIcon::Critical) != MsgResult::Yes)
             return;
         rs.deleteCurrent();
         pLoadCategories();
     } catch (const db::DbError& e) {
-        dialogs.message(&form_, e.description(), {}, MsgButtons::Ok, MsgIcon::Critical);
+        dialogs.message(&window_, e.description(), {}, MsgButtons::Ok, MsgIcon::Critical);
         reloadAfterError();
     }
 }
 
 void CategoriesPart::CheckFilterByCategory_Click() {
-    if (!form_.isVisible())
+    if (!window_.isVisible())
         return;
-    ProgramState& state = form_.module().state();
-    Dialogs& dialogs = form_.module().dialogs();
+    const CommandScope command(services_.commands);
+    ProgramState& state = services_.state;
+    Dialogs& dialogs = services_.dialogs;
     try {
-        db::DataControl& adodc3 = form_.Adodc3();
-        if (!adodc3.isOpen() || adodc3.recordset().recordCount() == 0) {
+        if (session_.pictureCount() == 0) {
             filter_->setChecked(false);
             dialogs.beep();
             return;
@@ -183,30 +167,30 @@ void CategoriesPart::CheckFilterByCategory_Click() {
             return;
         }
         // Rebuilding the list reopens the record set, which would drop edits the database refused.
-        if (!details_.saveCurrentRecord()) {
+        if (!navigator_.saveEdits()) {
             filter_->setChecked(!filter_->isChecked());
             return;
         }
-        const int remembered = list_.listIndex();
+        const int remembered = navigator_.listIndex();
         if (filter_->isChecked()) {
             state.FilterByCategory = true;
             state.FilterCategory = category;
-            list_.CmdPictures_Click();
-            if (adodc3.recordset().recordCount() == 0) {
+            navigator_.relist();
+            if (session_.pictureCount() == 0) {
                 state.FilterByCategory = false;
                 filter_->setChecked(false);
                 dialogs.beep();
-                list_.CmdPictures_Click();
+                navigator_.relist();
                 if (remembered >= 0)
-                    list_.setListIndex(remembered);
-                dialogs.message(&form_, QStringLiteral("No Pictures Found in this Category"));
+                    navigator_.selectListIndex(remembered);
+                dialogs.message(&window_, QStringLiteral("No Pictures Found in this Category"));
             }
         } else {
             state.FilterByCategory = false;
-            list_.CmdPictures_Click();
+            navigator_.relist();
         }
     } catch (const db::DbError& e) {
-        dialogs.message(&form_, e.description());
+        dialogs.message(&window_, e.description());
     }
 }
 

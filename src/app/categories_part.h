@@ -5,14 +5,17 @@
 
 class QComboBox;
 class QPushButton;
+class QWidget;
 class DetailFieldsPart;
-class Form1;
-class PictureListPart;
+class PictureNavigator;
+class Session;
+struct Services;
 
 class CategoriesPart : public QObject {
     Q_OBJECT
 public:
-    CategoriesPart(Form1& form, PictureListPart& list, DetailFieldsPart& details);
+    CategoriesPart(QWidget& window, Session& session, Services& services, PictureNavigator& navigator,
+                   DetailFieldsPart& details);
 
     // Refills ComboCategory from AdodcCategories; an empty table leaves the combo as it is.
     void pLoadCategories();
@@ -22,6 +25,9 @@ public:
     void CheckFilterByCategory_Click();
     // Writes the combo's text into the record's Category box, as the user would.
     void enterSelectedCategory();
+    // The list was built with the filter on: the combo shows its category, and the box is checked
+    // when checkBox is set (the window's start).
+    void showFilter(const QString& category, bool checkBox);
 
     QComboBox* combo() const { return combo_; }
     QPushButton* addButton() const { return add_; }
@@ -35,10 +41,11 @@ public:
 private:
     void reloadAfterError();
     void insertSorted(const QString& name);
-    void showFilter(const QString& category, bool checkBox);
 
-    Form1& form_;
-    PictureListPart& list_;
+    QWidget& window_;
+    Session& session_;
+    Services& services_;
+    PictureNavigator& navigator_;
     DetailFieldsPart& details_;
     QComboBox* combo_;
     QPushButton* add_;

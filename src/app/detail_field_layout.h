@@ -10,8 +10,7 @@ namespace details {
 struct BoxSpec {
     int index;           // TextField index
     const char* field;   // Pictures column
-    int captionIndex;    // TextLabelField index, -1 for none
-    const char* caption;
+    int captionIndex;    // TextLabelField index, -1 for none; the caption is the field's words
     QRect rectTwips;     // empty for the hidden ID box
     int maxLength;       // 0: unlimited (multi-line boxes)
     bool multiLine;
@@ -21,7 +20,6 @@ struct ComboSpec {
     const char* name;
     const char* field;
     int captionIndex;
-    const char* caption;
     QRect rectTwips;
     QStringList items;
 };

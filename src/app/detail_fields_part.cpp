@@ -3,13 +3,15 @@
 #include "bound_field.h"
 #include "calendar_popup.h"
 #include "detail_field_layout.h"
-#include "form1.h"
-#include "module1.h"
 #include "picture_display_part.h"
-#include "twips.h"
 
-#include "db/data_control.h"
-#include "db/db_error.h"
+#include "look/look.h"
+#include "look/twips.h"
+#include "session/command_tracker.h"
+#include "session/picture_navigator.h"
+#include "session/refusal_text.h"
+#include "session/services.h"
+#include "session/session.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -22,27 +24,6 @@
 
 namespace {
 
-const QColor kCaptionBack(53, 53, 60);
-const QColor kCaptionText(192, 192, 192);
-const QColor kBoxBack(106, 106, 128);
-const QColor kBoxText(240, 240, 255);
-
-void colour(QWidget* w, const QColor& back, const QColor& text) {
-    QPalette pal = w->palette();
-    for (auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
-        pal.setColor(role, back);
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        pal.setColor(role, text);
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
-void useArial9(QWidget* w) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(9);
-    w->setFont(f);
-}
-
 // A locked caption box.
 QLineEdit* captionBox(QWidget* parent, const QString& name, const QString& text) {
     auto* box = new QLineEdit(text, parent);
@@ -51,28 +32,31 @@ QLineEdit* captionBox(QWidget* parent, const QString& name, const QString& text)
     box->setFocusPolicy(Qt::NoFocus);
     box->setCursor(Qt::ArrowCursor); // a caption, not a place to type
     box->setCursorPosition(0);
-    colour(box, kCaptionBack, kCaptionText);
-    useArial9(box);
+    look::colour(box, look::kPanel, look::kSilver);
+    box->setFont(look::arial());
     return box;
 }
 
 } // namespace
 
-DetailFieldsPart::DetailFieldsPart(Form1& form, PictureDisplayPart& display)
-    : QObject(&form), form_(form), display_(display) {
+DetailFieldsPart::DetailFieldsPart(QWidget& window, Session& session, Services& services,
+                                   PictureNavigator& navigator, PictureDisplayPart& display,
+                                   QCalendarWidget& monthView)
+    : QObject(&window), window_(window), session_(session), services_(services), navigator_(navigator),
+      display_(display) {
     buildBoxes();
     buildCombos();
 
-    text6_ = captionBox(&form_, QStringLiteral("Text6"), QStringLiteral("Personal"));
+    text6_ = captionBox(&window_, QStringLiteral("Text6"), QStringLiteral("Personal"));
     text6_->setAlignment(Qt::AlignCenter);
     text6_->setGeometry(twRect(6660, 5535, 4605, 285));
 
-    shadowTemplate_ = new QWidget(&form_);
+    shadowTemplate_ = new QWidget(&window_);
     shadowTemplate_->setObjectName(QStringLiteral("TextFieldShadow0"));
-    colour(shadowTemplate_, Qt::black, Qt::black);
+    look::colour(shadowTemplate_, Qt::black, Qt::black);
     shadowTemplate_->hide();
 
-    calendar_ = new CalendarPopup(form_.MonthView1(), form_, *display_.image(), *boxes_[details::kDateIndex]);
+    calendar_ = new CalendarPopup(monthView, window_, *display_.image(), *boxes_[details::kDateIndex]);
     connect(calendar_, &CalendarPopup::dateChosen, this, &DetailFieldsPart::MonthView1_DateClick);
 
     QLineEdit* viewFile = display_.viewFileBox();
@@ -85,21 +69,21 @@ void DetailFieldsPart::buildBoxes() {
         const QString name = QStringLiteral("TextField%1").arg(layout.index);
         QWidget* box = nullptr;
         if (layout.multiLine) {
-            auto* edit = new QPlainTextEdit(&form_);
+            auto* edit = new QPlainTextEdit(&window_);
             edit->setFrameShape(QFrame::NoFrame);
-            bindings_[size_t(layout.index)] = new BoundField(form_.Adodc3(), QLatin1String(layout.field), edit);
+            bindings_[size_t(layout.index)] = new BoundField(session_.Adodc3(), QLatin1String(layout.field), edit);
             watch(edit->viewport());
             box = edit;
         } else {
-            auto* edit = new QLineEdit(&form_);
+            auto* edit = new QLineEdit(&window_);
             edit->setMaxLength(layout.maxLength);
             edit->setFrame(layout.index == details::kLinkIndex); // only the Link box keeps a sunken border
-            bindings_[size_t(layout.index)] = new BoundField(form_.Adodc3(), QLatin1String(layout.field), edit);
+            bindings_[size_t(layout.index)] = new BoundField(session_.Adodc3(), QLatin1String(layout.field), edit);
             box = edit;
         }
         box->setObjectName(name);
-        colour(box, kBoxBack, kBoxText);
-        useArial9(box);
+        look::colour(box, look::kPanelLight, look::kBoxText);
+        box->setFont(look::arial());
         watch(box);
         boxes_[size_t(layout.index)] = box;
         if (layout.index == details::kIdIndex) {
@@ -109,7 +93,7 @@ void DetailFieldsPart::buildBoxes() {
         box->setGeometry(twRect(layout.rectTwips.x(), layout.rectTwips.y(), layout.rectTwips.width(),
                                 layout.rectTwips.height()));
         if (layout.captionIndex >= 0)
-            buildCaption(layout.captionIndex, layout.caption, layout.rectTwips);
+            buildCaption(layout.captionIndex, QLatin1String(layout.field), layout.rectTwips);
     }
     boxes_[details::kCategoryIndex]->setToolTip(
         QStringLiteral("Double Click, or Click Category Label, to Enter the Selected Category"));
@@ -117,18 +101,18 @@ void DetailFieldsPart::buildBoxes() {
 
 void DetailFieldsPart::buildCombos() {
     for (const details::ComboSpec& layout : details::combos()) {
-        auto* combo = new QComboBox(&form_);
+        auto* combo = new QComboBox(&window_);
         combo->setObjectName(QLatin1String(layout.name));
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(layout.items);
         combo->setGeometry(
             twRect(layout.rectTwips.x(), layout.rectTwips.y(), layout.rectTwips.width(), layout.rectTwips.height()));
-        colour(combo, kBoxBack, kBoxText);
-        colour(combo->lineEdit(), kBoxBack, kBoxText);
-        useArial9(combo);
-        new BoundField(form_.Adodc3(), QLatin1String(layout.field), combo);
-        buildCaption(layout.captionIndex, layout.caption, layout.rectTwips);
+        look::colour(combo, look::kPanelLight, look::kBoxText);
+        look::colour(combo->lineEdit(), look::kPanelLight, look::kBoxText);
+        combo->setFont(look::arial());
+        new BoundField(session_.Adodc3(), QLatin1String(layout.field), combo);
+        buildCaption(layout.captionIndex, QLatin1String(layout.field), layout.rectTwips);
         if (QLatin1String(layout.name) == QLatin1String("ComboGender"))
             comboGender_ = combo;
         else
@@ -136,9 +120,8 @@ void DetailFieldsPart::buildCombos() {
     }
 }
 
-void DetailFieldsPart::buildCaption(int index, const char* text, const QRect& boxTwips) {
-    QLineEdit* caption =
-        captionBox(&form_, QStringLiteral("TextLabelField%1").arg(index), QLatin1String(text));
+void DetailFieldsPart::buildCaption(int index, const QString& field, const QRect& boxTwips) {
+    QLineEdit* caption = captionBox(&window_, QStringLiteral("TextLabelField%1").arg(index), fieldWords(field));
     const QRect r = details::captionRectTwips(index, boxTwips);
     caption->setGeometry(twRect(r.x(), r.y(), r.width(), r.height()));
     if (index == details::kLinkCaption) {
@@ -178,9 +161,9 @@ void DetailFieldsPart::createShadows() {
         QWidget* box = boxes_[size_t(index)];
         if (!box || index == details::kIdIndex)
             continue;
-        auto* shadow = new QWidget(&form_);
+        auto* shadow = new QWidget(&window_);
         shadow->setObjectName(QStringLiteral("TextFieldShadow%1").arg(n++));
-        colour(shadow, Qt::black, Qt::black);
+        look::colour(shadow, Qt::black, Qt::black);
         shadow->setGeometry(details::shadowRect(box->geometry()));
         shadow->stackUnder(box);
         shadow->show();
@@ -231,25 +214,15 @@ bool DetailFieldsPart::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-bool DetailFieldsPart::saveCurrentRecord() {
-    try {
-        form_.Adodc3().recordset().update();
-        return true;
-    } catch (const db::DbError& e) {
-        form_.module().dialogs().message(&form_, e.description());
-        return false;
-    }
-}
-
 void DetailFieldsPart::TextField_Click(int index) {
+    const CommandScope command(services_.commands);
     if (index == details::kDateIndex)
         calendar_->openAboveDateBox();
-    db::DataControl& adodc3 = form_.Adodc3();
-    if (!adodc3.isOpen() || adodc3.recordset().recordCount() == 0) {
-        form_.module().dialogs().beep();
+    if (session_.pictureCount() == 0) {
+        services_.dialogs.beep();
         return;
     }
-    saveCurrentRecord();
+    navigator_.saveEdits();
 }
 
 void DetailFieldsPart::TextField_DblClick(int index) {
@@ -258,6 +231,7 @@ void DetailFieldsPart::TextField_DblClick(int index) {
 }
 
 void DetailFieldsPart::TextLabelField_MouseDown(int index) {
+    const CommandScope command(services_.commands);
     QLineEdit* caption = textLabelField(index);
     if (!caption)
         return;
@@ -270,7 +244,7 @@ void DetailFieldsPart::TextLabelField_MouseDown(int index) {
     case details::kLinkCaption:
         // Opened by the system's handler for the address or file; never through a command line.
         if (const QString link = fieldText(details::kLinkIndex); !link.isEmpty())
-            form_.module().services().shell.open(link);
+            services_.shell.open(link);
         break;
     case details::kViewFileCaption:
         emit viewFileRequested();

@@ -10,13 +10,17 @@ class QLineEdit;
 class QWidget;
 class BoundField;
 class CalendarPopup;
-class Form1;
 class PictureDisplayPart;
+class PictureNavigator;
+class QCalendarWidget;
+class Session;
+struct Services;
 
 class DetailFieldsPart : public QObject {
     Q_OBJECT
 public:
-    DetailFieldsPart(Form1& form, PictureDisplayPart& display);
+    DetailFieldsPart(QWidget& window, Session& session, Services& services, PictureNavigator& navigator,
+                     PictureDisplayPart& display, QCalendarWidget& monthView);
 
     // TextField(index): a QLineEdit or, for the multi-line boxes, a QPlainTextEdit; null for 18 and 19.
     QWidget* textField(int index) const;
@@ -38,10 +42,6 @@ public:
     void TextLabelField_MouseDown(int index);
     void MonthView1_DateClick(const QDate& date);
 
-    // Saves the current record's pending edits; a refusal is reported and false returned, the edits
-    // staying pending.
-    bool saveCurrentRecord();
-
 signals:
     // A double-click on the Category box or a press on its caption.
     void categoryEntryRequested();
@@ -54,12 +54,15 @@ protected:
 private:
     void buildBoxes();
     void buildCombos();
-    void buildCaption(int index, const char* text, const QRect& boxTwips);
+    void buildCaption(int index, const QString& field, const QRect& boxTwips);
     void watch(QWidget* w);
     int boxIndexOf(QObject* watched) const;
     int captionIndexOf(QObject* watched) const;
 
-    Form1& form_;
+    QWidget& window_;
+    Session& session_;
+    Services& services_;
+    PictureNavigator& navigator_;
     PictureDisplayPart& display_;
     std::array<QWidget*, 21> boxes_{};
     std::array<BoundField*, 21> bindings_{};

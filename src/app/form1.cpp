@@ -2,27 +2,33 @@
 
 #include "categories_part.h"
 #include "detail_fields_part.h"
-#include "form3.h"
-#include "temporary_tool_bar.h"
-#include "module1.h"
+#include "main_window_navigator.h"
 #include "picture_display_part.h"
 #include "picture_list_part.h"
+#include "temporary_tool_bar.h"
+
+#include "look/look.h"
+#include "look/twips.h"
 #include "pictures/add_sequence.h"
 #include "pictures/picture_commands.h"
+#include "session/command_tracker.h"
+#include "session/logging.h"
+#include "session/refusal_text.h"
+#include "session/services.h"
+#include "session/session.h"
+#include "session/window_host.h"
 #include "viewers/viewers_part.h"
-#include "twips.h"
 
-#include "db/connection.h"
 #include "db/data_control.h"
 #include "db/database_files.h"
 #include "db/db_error.h"
+#include "db/keys.h"
 #include "db/settings_database.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
-#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 
@@ -31,40 +37,22 @@ namespace {
 QByteArray templateBytes() {
     QFile f(QStringLiteral(":/db/template.mdb"));
     if (!f.open(QIODevice::ReadOnly))
-        throw db::DbError(db::DbError::Kind::Other, QStringLiteral("The database template is missing."));
+        throw std::runtime_error("the database template is missing from the program");
     return f.readAll();
 }
 
-// A failure of the load handler that is not a database error.
-struct LoadFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 } // namespace
 
-Form1::Form1(Module1& module)
-    : module_(module), adodc3_(new db::DataControl(this)), adodc1_(new db::DataControl(this)),
-      adodcCategories_(new db::DataControl(this)), adodcForm1Options_(new db::DataControl(this)),
-      adodcOptions_(new db::DataControl(this)), timer3_(new QTimer(this)), checkSort_(new QCheckBox(this)),
-      checkCompress_(new QCheckBox(this)), monthView1_(new QCalendarWidget(this)) {
+Form1::Form1(Services& services, Session& session, WindowHost& host)
+    : services_(services), session_(session), host_(host), timer3_(new QTimer(this)),
+      checkSort_(new QCheckBox(this)), checkCompress_(new QCheckBox(this)), monthView1_(new QCalendarWidget(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(" Corvanta"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0, 0, 64));
-    setPalette(pal);
-    setAutoFillBackground(true);
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(9);
-    setFont(f);
-
-    adodc3_->setObjectName(QStringLiteral("Adodc3"));
-    adodc1_->setObjectName(QStringLiteral("Adodc1"));
-    adodcCategories_->setObjectName(QStringLiteral("AdodcCategories"));
-    adodcForm1Options_->setObjectName(QStringLiteral("AdodcForm1Options"));
-    adodcOptions_->setObjectName(QStringLiteral("AdodcOptions"));
+    look::colour(this, look::kWindow, look::kLightText);
+    setFont(look::arial());
+    setFixedSize(clientWidthFor(6650), px(kDesignedHeightTwips));
 
     timer3_->setObjectName(QStringLiteral("Timer3"));
     timer3_->setInterval(3000);
@@ -78,80 +66,89 @@ Form1::Form1(Module1& module)
     monthView1_->setGeometry(0, 0, px(2832), px(2256));
     monthView1_->hide();
 
-    display_ = new PictureDisplayPart(*this);
-    list_ = new PictureListPart(*this, *display_);
-    addSequence_ = new AddSequence(*this);
-    pictureCommands_ = new PictureCommands(*this);
-    viewers_ = new ViewersPart(*this);
+    display_ = new PictureDisplayPart(*this, session_, services_);
+    list_ = new PictureListPart(*this, session_, services_, *display_, *timer3_);
+    navigator_ = std::make_unique<MainWindowNavigator>(*this, *list_, *display_, *timer3_, *checkCompress_);
+    addSequence_ = new AddSequence(*this, session_, services_, *navigator_);
+    pictureCommands_ = new PictureCommands(*this, session_, services_, *navigator_);
+    viewers_ = new ViewersPart(*this, session_, services_, *navigator_, host_);
     addTemporaryToolBar(*this);
-    details_ = new DetailFieldsPart(*this, *display_);
-    categories_ = new CategoriesPart(*this, *list_, *details_);
+    details_ = new DetailFieldsPart(*this, session_, services_, *navigator_, *display_, *monthView1_);
+    categories_ = new CategoriesPart(*this, session_, services_, *navigator_, *details_);
 
-    setFixedSize(clientWidthFor(6650), px(kDesignedHeightTwips));
+    connect(list_, &PictureListPart::sortedByName, checkSort_, [this] { checkSort_->setChecked(true); });
+    connect(list_, &PictureListPart::filterShown, categories_, &CategoriesPart::showFilter);
+    // A click on the shown picture or its frame stops a slide show running in the main window.
+    connect(display_, &PictureDisplayPart::pictureClicked, timer3_, &QTimer::stop);
 }
 
+// The parts go with the window; the session they are bound to is released by the controller after.
 Form1::~Form1() = default;
+
+PictureNavigator& Form1::navigator() { return *navigator_; }
 
 int Form1::clientWidthFor(int outerTwips) { return px(outerTwips) - 6; }
 
 void Form1::setWindowWidthTwips(int twips) { setFixedSize(clientWidthFor(twips), height()); }
 
-bool Form1::load() {
+Form1::LoadOutcome Form1::load() {
+    QString stored;
     try {
-        runLoadSteps();
-        return true;
-    } catch (const db::DbError&) {
-    } catch (const std::exception&) {
+        stored = runLoadSteps();
+    } catch (const db::DbError& e) {
+        // Which file and why, never the key: a missing database, a wrong key and damage read differently.
+        qCCritical(lcApp) << "the main window cannot start:" << e.description() << "in" << services_.programFolder;
+        return LoadOutcome::Failed;
+    } catch (const std::exception& e) {
+        qCCritical(lcApp) << "the main window cannot start:" << e.what() << "in" << services_.programFolder;
+        return LoadOutcome::Failed;
     }
-    return false;
+    ProgramState& state = services_.state;
+    LoadOutcome outcome = LoadOutcome::Hidden;
+    if (!stored.isEmpty() && state.SessionPassword.isEmpty()) {
+        outcome = LoadOutcome::AskPassword;
+    } else if (!state.bThumbnailsOpen) {
+        showMainWindow();
+        outcome = LoadOutcome::Shown;
+    }
+    if (!stored.isEmpty())
+        state.SessionPassword = stored;
+    details_->createShadows();
+    return outcome;
 }
 
-void Form1::runLoadSteps() {
-    ProgramState& state = module_.state();
-    const QString folder = module_.programFolder();
-    const db::DatabaseKeys& keys = module_.keys();
+QString Form1::runLoadSteps() {
+    const QString& folder = services_.programFolder;
+    const db::DatabaseKeys& keys = services_.keys;
 
     // The settings file is made before any database is opened.
     const QString settingsPath = db::files::settingsDatabasePath(folder);
     db::writeSettingsDatabaseIfMissing(settingsPath, templateBytes(), keys.settings);
 
-    pictureDb_ = db::Connection::open(db::files::pictureDatabasePath(folder), keys.picture);
-    adodcCategories_->setConnection(pictureDb_);
-    adodcCategories_->setRecordSource(db::RecordSource::categories());
-    adodcCategories_->refresh();
+    session_.openPictureDatabase(db::files::pictureDatabasePath(folder), keys.picture);
+    session_.AdodcCategories().setRecordSource(db::RecordSource::categories());
+    session_.AdodcCategories().refresh();
     categories_->pLoadCategories();
 
-    adodc3_->setConnection(pictureDb_);
-    adodc1_->setConnection(pictureDb_);
+    session_.AdodcForm1Options().setRecordSource(db::RecordSource::options());
+    session_.AdodcForm1Options().refresh();
 
-    adodcForm1Options_->setConnection(pictureDb_);
-    adodcForm1Options_->setRecordSource(db::RecordSource::options());
-    adodcForm1Options_->refresh();
-
-    settingsDb_ = db::Connection::open(settingsPath, keys.settings);
-    adodcOptions_->setConnection(settingsDb_);
-    adodcOptions_->setRecordSource(db::RecordSource::options());
-    adodcOptions_->refresh();
+    session_.openSettingsDatabase(settingsPath, keys.settings);
+    session_.AdodcOptions().setRecordSource(db::RecordSource::options());
+    session_.AdodcOptions().refresh();
 
     applySettings();
 
     list_->CmdPictures_Click();
-    state.ExitOnUnload = true;
+    services_.state.ExitOnUnload = true;
     QFile::remove(db::files::compactedCopyPath(folder));
-    monthView1_->setSelectedDate(module_.services().clock.today());
+    monthView1_->setSelectedDate(services_.clock.today());
 
-    db::RecordSet& options = adodcForm1Options_->recordset();
+    db::RecordSet& options = session_.AdodcForm1Options().recordset();
     options.setAbsolutePosition(1);
     if (options.absolutePosition() != 1)
-        throw LoadFailure("the Options table has no rows");
-    const QString stored = options.value(2).toString();
-    if (!stored.isEmpty() && state.SessionPassword.isEmpty())
-        module_.showPasswordPrompt();
-    else if (!state.bThumbnailsOpen)
-        showMainWindow();
-    if (!stored.isEmpty())
-        state.SessionPassword = stored;
-    details_->createShadows();
+        throw std::runtime_error("the picture database's Options table has no rows");
+    return options.value(2).toString();
 }
 
 void Form1::showMainWindow() {
@@ -163,10 +160,10 @@ void Form1::showMainWindow() {
 }
 
 void Form1::applySettings() {
-    db::RecordSet& settings = adodcOptions_->recordset();
+    db::RecordSet& settings = session_.AdodcOptions().recordset();
     settings.setAbsolutePosition(1);
     if (settings.absolutePosition() != 1)
-        throw LoadFailure("the settings have no rows");
+        throw std::runtime_error("the settings database's Options table has no rows");
     if (settings.actualSize(QStringLiteral("Options3")) == 0)
         settings.setValue(3, QStringLiteral("NoSort"));
     if (settings.actualSize(QStringLiteral("Options4")) == 0)
@@ -181,14 +178,14 @@ void Form1::applySettings() {
 }
 
 void Form1::saveBeforeUnload() {
-    if (!adodc3_->isOpen())
+    if (!session_.Adodc3().isOpen())
         return;
     try {
-        adodc3_->recordset().update();
+        session_.Adodc3().recordset().update();
     } catch (const db::DbError& e) {
         // The record is saved in one piece, so a refused value takes the record's other edits with it:
         // say so rather than lose them unseen.
-        module_.dialogs().message(this, e.description());
+        services_.dialogs.message(this, refusalText(e));
     }
 }
 
@@ -196,9 +193,9 @@ void Form1::selectListIndex(int index) { list_->setListIndex(index); }
 
 void Form1::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (!module_.state().ExitOnUnload)
+    if (!services_.state.ExitOnUnload)
         return;
     hide();
-    // The window is destroyed by the controller, after this handler has returned.
-    QMetaObject::invokeMethod(&module_, [m = &module_] { m->unloadMainWindow(); }, Qt::QueuedConnection);
+    // The window goes once this handler, and any command it interrupted, has returned.
+    services_.commands.afterCommands([host = &host_] { host->unloadMainWindow(); });
 }

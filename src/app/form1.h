@@ -1,34 +1,34 @@
 #pragma once
-// Form1: the main window. It owns the data controls and composes the parts of the window.
+// Form1: the main window. It composes the parts of the window over the session's data controls.
 #include <QWidget>
 #include <memory>
 
 class QCalendarWidget;
 class QCheckBox;
 class QTimer;
-class Module1;
-class PictureListPart;
-class PictureDisplayPart;
 class AddSequence;
-class PictureCommands;
-class ViewersPart;
-class DetailFieldsPart;
 class CategoriesPart;
-
-namespace db {
-class Connection;
-class DataControl;
-} // namespace db
+class DetailFieldsPart;
+class MainWindowNavigator;
+class PictureCommands;
+class PictureDisplayPart;
+class PictureListPart;
+class PictureNavigator;
+class Session;
+class ViewersPart;
+class WindowHost;
+struct Services;
 
 class Form1 : public QWidget {
     Q_OBJECT
 public:
-    explicit Form1(Module1& module);
+    Form1(Services& services, Session& session, WindowHost& host);
     ~Form1() override;
 
-    // The load handler: opens the databases, applies the settings, builds the list, shows the window
-    // or the password prompt. False when a step failed (the caller reports it and ends the program).
-    bool load();
+    enum class LoadOutcome { Failed, Shown, Hidden, AskPassword };
+    // The start of the window: opens the databases, applies the settings, builds the list, and shows
+    // the window unless a password must be asked first or the thumbnails are open.
+    LoadOutcome load();
     // Saves the current record's pending edits before the window goes away.
     void saveBeforeUnload();
     // Sets the picture list's ListIndex, which selects and shows that picture.
@@ -36,15 +36,10 @@ public:
     // Shows the window centred on the screen.
     void showMainWindow();
 
-    Module1& module() { return module_; }
-    db::DataControl& Adodc3() { return *adodc3_; }
-    db::DataControl& Adodc1() { return *adodc1_; }
-    db::DataControl& AdodcCategories() { return *adodcCategories_; }
-    db::DataControl& AdodcForm1Options() { return *adodcForm1Options_; }
-    db::DataControl& AdodcOptions() { return *adodcOptions_; }
+    PictureNavigator& navigator();
     PictureListPart& pictureList() { return *list_; }
-    ViewersPart& viewers() { return *viewers_; }
     PictureDisplayPart& pictureDisplay() { return *display_; }
+    ViewersPart& viewers() { return *viewers_; }
     AddSequence& addSequence() { return *addSequence_; }
     PictureCommands& pictureCommands() { return *pictureCommands_; }
     DetailFieldsPart& detailFields() { return *details_; }
@@ -62,24 +57,21 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void runLoadSteps();
+    // The start's steps; the stored user password (or its hash) when they all succeed.
+    QString runLoadSteps();
     void applySettings();
     void setWindowWidthTwips(int twips);
 
-    Module1& module_;
-    std::shared_ptr<db::Connection> pictureDb_;
-    std::shared_ptr<db::Connection> settingsDb_;
-    db::DataControl* adodc3_;
-    db::DataControl* adodc1_;
-    db::DataControl* adodcCategories_;
-    db::DataControl* adodcForm1Options_;
-    db::DataControl* adodcOptions_;
+    Services& services_;
+    Session& session_;
+    WindowHost& host_;
     QTimer* timer3_;
     QCheckBox* checkSort_;
     QCheckBox* checkCompress_;
     QCalendarWidget* monthView1_;
     PictureDisplayPart* display_;
     PictureListPart* list_;
+    std::unique_ptr<MainWindowNavigator> navigator_;
     AddSequence* addSequence_;
     PictureCommands* pictureCommands_;
     ViewersPart* viewers_;

@@ -1,9 +1,12 @@
 #include "form3.h"
 
-#include "form1.h"
-#include "module1.h"
-#include "twips.h"
 #include "user_password.h"
+
+#include "look/gradient_ramp.h"
+#include "look/look.h"
+#include "look/twips.h"
+#include "session/services.h"
+#include "session/session.h"
 
 #include "db/data_control.h"
 #include "db/db_error.h"
@@ -15,34 +18,26 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <cmath>
 
-Form3::Form3(Module1& module)
+Form3::Form3(Services& services, Session& session)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::Tool),
-      module_(module), text1_(new QLineEdit(this)), command1_(new QPushButton(this)),
+      services_(services), session_(session), text1_(new QLineEdit(this)), command1_(new QPushButton(this)),
       command2_(new QPushButton(this)) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("DataBase Password"));
     setFixedSize(px(5760), px(2220));
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(8.4);
-    setFont(f);
+    setFont(look::smallWindowFont());
 
     auto* panel = new QWidget(this);
     panel->setGeometry(twRect(120, 120, 5520, 1500));
     panel->setAutoFillBackground(true);
-    QPalette pp = panel->palette();
-    pp.setColor(QPalette::Window, QColor(106, 106, 128));
-    panel->setPalette(pp);
+    look::colour(panel, look::kPanelLight, look::kLightText);
 
     auto* icon = new QLabel(panel);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     icon->setGeometry(twRect(180, 420, 600, 600));
     auto* label = new QLabel(QStringLiteral("Enter Password"), panel);
     label->setGeometry(twRect(960, 240, 3000, 300));
-    QPalette lp = label->palette();
-    lp.setColor(QPalette::WindowText, QColor(227, 227, 251));
-    label->setPalette(lp);
 
     text1_->setParent(panel);
     text1_->setObjectName(QStringLiteral("Text1"));
@@ -70,25 +65,15 @@ Form3::Form3(Module1& module)
 }
 
 void Form3::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(227, 227, 251));
-    // Lines from the bottom up, brightening as they rise.
-    double v = 150;
-    for (int y = twips(height()); y >= 0; y -= 30) {
-        v += 0.1;
-        const auto c = [](double x) { return int(std::nearbyint(x)); };
-        p.setPen(QColor(c(0.65 * v), c(0.65 * v), c(v)));
-        const int row = px(y);
-        p.drawLine(0, row, width(), row);
-    }
+    if (background_.size() != size())
+        background_ = ramp::render(size(), ramp::kSmallWindow, {twips(height()), 30, ramp::Order::BottomUp},
+                                   look::kLightText);
+    QPainter(this).drawPixmap(0, 0, background_);
 }
 
 void Form3::Command1_Click() {
-    Form1* main = module_.mainWindow();
-    if (!main)
-        return;
     try {
-        db::RecordSet& options = main->AdodcForm1Options().recordset();
+        db::RecordSet& options = session_.AdodcForm1Options().recordset();
         options.setAbsolutePosition(1);
         const QString stored = options.value(2).toString();
         const QString typed = text1_->text();
@@ -105,14 +90,13 @@ void Form3::Command1_Click() {
             const QString hashed = user_password::hash(typed);
             options.setValue(2, hashed);
             options.update();
-            module_.state().SessionPassword = hashed;
+            services_.state.SessionPassword = hashed;
         }
-        main->showMainWindow();
-        module_.closePasswordPrompt();
+        emit accepted();
     } catch (const db::DbError& e) {
-        module_.dialogs().message(this, e.description());
+        services_.dialogs.message(this, e.description());
     } catch (const std::exception& e) {
-        module_.dialogs().message(this, QString::fromLocal8Bit(e.what()));
+        services_.dialogs.message(this, QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -122,8 +106,4 @@ void Form3::closeEvent(QCloseEvent* event) {
     Command2_Click();
 }
 
-void Form3::Command2_Click() {
-    module_.state().ExitOnUnload = true;
-    module_.unloadMainWindow();
-    module_.closePasswordPrompt();
-}
+void Form3::Command2_Click() { emit quitRequested(); }

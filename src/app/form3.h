@@ -1,25 +1,35 @@
 #pragma once
 // Form3: the password prompt shown at start-up when the picture database holds a user password.
+#include <QPixmap>
 #include <QWidget>
 
 class QLineEdit;
 class QPushButton;
-class Module1;
+class Session;
+struct Services;
 
 class Form3 : public QWidget {
     Q_OBJECT
 public:
-    explicit Form3(Module1& module);
+    Form3(Services& services, Session& session);
 
     void Command1_Click(); // accept
     void Command2_Click(); // quit
+
+signals:
+    // The typed password is the stored one: the main window may show.
+    void accepted();
+    // Quit, or the prompt closed: the program ends.
+    void quitRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Module1& module_;
+    Services& services_;
+    Session& session_;
+    QPixmap background_;
     QLineEdit* text1_;
     QPushButton* command1_;
     QPushButton* command2_;

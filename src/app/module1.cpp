@@ -3,19 +3,22 @@
 #include "form1.h"
 #include "form3.h"
 #include "picture_list_part.h"
+
+#include "pictures/temporary_files.h"
+#include "session/logging.h"
+#include "session/session.h"
 #include "viewers/thumbnails_window.h"
 
 #include "db/data_control.h"
 #include "db/db_error.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QScreen>
 
-Module1::Module1(QString programFolder, AppServices services, std::function<void(int)> terminate)
-    : folder_(std::move(programFolder)), services_(services), terminate_(std::move(terminate)),
-      keys_(db::DatabaseKeys::load(folder_)), loader_(host_) {
+Module1::Module1(QString programFolder, PlatformServices platform, std::function<void(int)> terminate)
+    : folder_(std::move(programFolder)), terminate_(std::move(terminate)), keys_(db::DatabaseKeys::load(folder_)),
+      loader_(host_), services_{platform.dialogs, platform.shell,  platform.clock, platform.random, state_,
+                                loader_,          commands_,       folder_,        keys_} {
     Q_INIT_RESOURCE(db_template); // the template lives in a static library
     connect(&host_, &imaging::ProcessingHost::loadFailed, this, [this](const QString&) {
         services_.dialogs.message(nullptr, imaging::ProcessingHost::loadFailedText(),
@@ -24,13 +27,32 @@ Module1::Module1(QString programFolder, AppServices services, std::function<void
     });
 }
 
-Module1::~Module1() = default;
-
-void Module1::Main() {
-    form1_ = std::make_unique<Form1>(*this);
-    if (!form1_->load())
-        failStartup();
+Module1::~Module1() {
+    // The windows go before the session their parts are bound to.
+    form28_.reset();
+    form3_.reset();
+    form1_.reset();
+    session_.reset();
 }
+
+bool Module1::loadMainWindow() {
+    session_ = std::make_unique<Session>();
+    form1_ = std::make_unique<Form1>(services_, *session_, *this);
+    switch (form1_->load()) {
+    case Form1::LoadOutcome::Failed:
+        failStartup();
+        return false;
+    case Form1::LoadOutcome::AskPassword:
+        showPasswordPrompt();
+        break;
+    case Form1::LoadOutcome::Shown:
+    case Form1::LoadOutcome::Hidden:
+        break;
+    }
+    return true;
+}
+
+void Module1::Main() { loadMainWindow(); }
 
 void Module1::failStartup() {
     services_.dialogs.message(nullptr, QStringLiteral("Error Encountered. Program Ended."));
@@ -39,30 +61,49 @@ void Module1::failStartup() {
 }
 
 void Module1::ReloadMainWindow() {
-    unloadMainWindow();
-    form1_ = std::make_unique<Form1>(*this);
-    if (!form1_->load()) {
-        failStartup();
+    if (commands_.busy()) {
+        commands_.afterCommands([this] { ReloadMainWindow(); });
         return;
     }
+    unloadMainWindow();
+    if (!loadMainWindow())
+        return;
     if (state_.ReselectPosition > 0)
         form1_->selectListIndex(state_.ReselectPosition - 1);
     state_.ReselectPosition = 0;
 }
 
 void Module1::unloadMainWindow() {
+    // A command of the window is still running (a message box is open, say): it must find its
+    // window and record sets where it left them when it resumes.
+    if (commands_.busy()) {
+        commands_.afterCommands([this] { unloadMainWindow(); });
+        return;
+    }
     const bool exiting = state_.ExitOnUnload;
     if (form1_) {
         form1_->saveBeforeUnload();
-        form1_.reset(); // closes its data controls, and with them the database files
+        form1_.reset();
     }
+    session_.reset(); // the database files close here
     if (exiting)
         endProgram();
 }
 
 void Module1::showPasswordPrompt() {
-    if (!form3_)
-        form3_ = std::make_unique<Form3>(*this);
+    if (!form3_) {
+        form3_ = std::make_unique<Form3>(services_, *session_);
+        connect(form3_.get(), &Form3::accepted, this, [this] {
+            if (form1_)
+                form1_->showMainWindow();
+            closePasswordPrompt();
+        });
+        connect(form3_.get(), &Form3::quitRequested, this, [this] {
+            state_.ExitOnUnload = true;
+            unloadMainWindow();
+            closePasswordPrompt();
+        });
+    }
     form3_->show();
 }
 
@@ -70,13 +111,18 @@ void Module1::closePasswordPrompt() {
     if (!form3_)
         return;
     form3_->hide();
+    // Closed from the prompt's own handlers: it goes once they have returned.
     form3_.release()->deleteLater();
 }
 
 void Module1::openThumbnails() {
     if (form28_)
         return;
-    form28_ = std::make_unique<Form28>(*this);
+    if (commands_.busy()) {
+        commands_.afterCommands([this] { openThumbnails(); });
+        return;
+    }
+    form28_ = std::make_unique<Form28>(services_, *this);
     Form28* window = form28_.get();
     // Shown before the main window goes, so the program always has a window.
     window->show();
@@ -96,19 +142,17 @@ void Module1::returnFromThumbnails(int position) {
     state_.ExitOnUnload = false;
     if (form1_)
         unloadMainWindow();
-    form1_ = std::make_unique<Form1>(*this);
-    if (!form1_->load()) {
-        failStartup();
+    if (!loadMainWindow())
         return;
-    }
     form1_->showMainWindow();
     if (position < 1)
         return;
     form1_->selectListIndex(position - 1);
     // The short form, in place of the spaced one the display has just written.
     try {
-        const db::RecordSet& rs = form1_->Adodc3().recordset();
-        form1_->pictureList().setPositionText(QStringLiteral("%1/%2").arg(rs.absolutePosition()).arg(rs.recordCount()));
+        const db::RecordSet& rs = session_->Adodc3().recordset();
+        form1_->pictureList().setPositionText(
+            QStringLiteral("%1/%2").arg(rs.absolutePosition()).arg(rs.recordCount()));
     } catch (const db::DbError& e) {
         services_.dialogs.message(form1_.get(), e.description(), {}, MsgButtons::Ok, MsgIcon::Critical);
     }
@@ -121,18 +165,11 @@ void Module1::releaseThumbnailsWindow() {
     form28_.release()->deleteLater();
 }
 
-void Module1::deleteTemporaryFiles() {
-    QFile::remove(folder_ + QStringLiteral("/Help.mht"));
-    QDir dir(folder_);
-    for (const QString& name : dir.entryList({QStringLiteral("TmpPic*.*")}, QDir::Files))
-        QFile::remove(dir.filePath(name));
-}
-
 void Module1::endProgram() {
     if (ended_)
         return;
     ended_ = true;
-    deleteTemporaryFiles();
+    temporary_files::removeAll(folder_);
     closePasswordPrompt();
     // Every database change is committed by now: the main window and its files are closed.
     terminate_(host_.isCreated() ? -1 : 0);

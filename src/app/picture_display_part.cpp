@@ -1,30 +1,32 @@
 #include "picture_display_part.h"
 
-#include "form1.h"
-#include "module1.h"
-#include "clickable_label.h"
-#include "picture_fitting.h"
-#include "picture_list_part.h"
 #include "size_text.h"
-#include "twips.h"
+
+#include "look/clickable_label.h"
+#include "look/gradient_ramp.h"
+#include "look/look.h"
+#include "look/twips.h"
+#include "session/logging.h"
+#include "session/services.h"
+#include "session/session.h"
 
 #include "db/data_control.h"
 #include "db/db_error.h"
-#include "imaging/format_rule.h"
+#include "imaging/picture_fitting.h"
+#include "imaging/picture_loader.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <cmath>
 
 namespace {
 
 constexpr QPoint kViewFileAt{2235, 1950};
+constexpr ramp::Layout kFrameRamp{PictureDisplayPart::kFrameHeight, 1, ramp::Order::TopDown};
 
-// The frame paints its ramp: brighter towards the bottom.
+// The frame paints its ramp, brighter towards the bottom, from a kept image.
 class PictureFrame : public QWidget {
 public:
     using QWidget::QWidget;
@@ -32,30 +34,31 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        for (int y = 0; y < height(); ++y) {
-            p.setPen(PictureDisplayPart::frameColourAt(twips(y)));
-            p.drawLine(0, y, width(), y);
-        }
+        if (kept_.size() != size())
+            kept_ = ramp::render(size(), ramp::kPictureFrame, kFrameRamp, look::kWindow);
+        QPainter(this).drawPixmap(0, 0, kept_);
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (onClick)
             onClick();
         QWidget::mousePressEvent(e);
     }
+
+private:
+    QPixmap kept_;
 };
 
 // A picture for an empty list.
 QImage placeholderPicture() {
     QImage img(160, 120, QImage::Format_RGB32);
-    img.fill(QColor(106, 106, 128));
+    img.fill(look::kPanelLight);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(227, 227, 251), 3));
+    p.setPen(QPen(look::kLightText, 3));
     p.drawRoundedRect(QRectF(30, 30, 100, 66), 8, 8);
     p.drawEllipse(QPointF(80, 63), 18, 18);
     p.drawRect(QRectF(45, 22, 24, 8));
-    p.setPen(QPen(QColor(192, 192, 192), 4));
+    p.setPen(QPen(look::kSilver, 4));
     p.drawLine(QPointF(132, 20), QPointF(132, 44));
     p.drawLine(QPointF(120, 32), QPointF(144, 32));
     return img;
@@ -75,8 +78,9 @@ QImage scaledForDisplay(const QImage& picture, const QSize& size) {
 
 } // namespace
 
-PictureDisplayPart::PictureDisplayPart(Form1& form) : QObject(&form), form_(form) {
-    auto* frame = new PictureFrame(&form);
+PictureDisplayPart::PictureDisplayPart(QWidget& window, Session& session, Services& services)
+    : QObject(&window), session_(session), services_(services) {
+    auto* frame = new PictureFrame(&window);
     frame->setObjectName(QStringLiteral("PicturePicturesAndXraysFrame"));
     frame->setGeometry(twRect(560, 1440, kFrameWidth, kFrameHeight));
     frame->onClick = [this] { emit pictureClicked(); };
@@ -89,8 +93,9 @@ PictureDisplayPart::PictureDisplayPart(Form1& form) : QObject(&form), form_(form
     image->hide();
     image_ = image;
 
-    labelWH_ = new QLabel(&form);
+    labelWH_ = new QLabel(&window);
     labelWH_->setObjectName(QStringLiteral("LabelWH"));
+    labelWH_->setTextFormat(Qt::PlainText);
     labelWH_->setFrameShape(QFrame::Box);
     labelWH_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labelWH_->setStyleSheet(QStringLiteral("QLabel { color: rgb(192,192,192); background: transparent; "
@@ -108,17 +113,8 @@ PictureDisplayPart::PictureDisplayPart(Form1& form) : QObject(&form), form_(form
     viewFile_->hide();
 }
 
-QColor PictureDisplayPart::frameColourAt(int yTwips) {
-    // One line per twip from the top, each 0.015 brighter than the one above.
-    const double c = 50 + (yTwips + 1) * 0.015;
-    const auto r = [](double v) { return int(std::nearbyint(v)); };
-    return {r(0.65 * c), r(0.65 * c), r(0.85 * c)};
-}
-
-QString PictureDisplayPart::temporaryFileName(const QString& photoXtent) {
-    if (imaging::isDecodedByMagick(photoXtent))
-        return QStringLiteral("/TmpPic1.") + photoXtent.right(3).toLower();
-    return QStringLiteral("/TmpPic1.bmp");
+QColor PictureDisplayPart::frameColourAt(int row) {
+    return ramp::rowColour(ramp::kPictureFrame, kFrameRamp, row).value_or(look::kWindow);
 }
 
 void PictureDisplayPart::showPlaceholder() { setPicture(placeholderPicture(), true); }
@@ -138,7 +134,7 @@ void PictureDisplayPart::fitPicture() {
         return;
     }
     const QSize natural(twips(picture_.width()), twips(picture_.height()));
-    const QSize fitted = fitting::fitIntoFrame(natural, {kFrameWidth, kFrameHeight}, {kFrameWidth + 5, kFrameHeight});
+    const QSize fitted = fitting::fit(natural, {kFrameWidth, kFrameHeight}, {kFrameWidth + 5, kFrameHeight});
     const QSize size(px(fitted.width()), px(fitted.height()));
     image_->setPixmap(QPixmap::fromImage(scaledForDisplay(picture_, size)));
     image_->setGeometry(px(fitting::centred(kFrameWidth, fitted.width())),
@@ -155,8 +151,8 @@ void PictureDisplayPart::fitPicture() {
 void PictureDisplayPart::failDisplay() {
     setPicture(QImage());
     QPalette pal = viewFile_->palette();
-    pal.setColor(QPalette::Base, frameColourAt(kViewFileAt.y()));
-    pal.setColor(QPalette::Text, QColor(240, 240, 255));
+    pal.setColor(QPalette::Base, frameColourAt(px(kViewFileAt.y())));
+    pal.setColor(QPalette::Text, look::kBoxText);
     viewFile_->setPalette(pal);
     viewFile_->show();
     labelWH_->hide();
@@ -164,44 +160,39 @@ void PictureDisplayPart::failDisplay() {
 
 void PictureDisplayPart::pShowCurrentPicture() {
     viewFile_->hide();
-    db::RecordSet* rs3 = form_.Adodc3().isOpen() ? &form_.Adodc3().recordset() : nullptr;
+    db::DataControl& adodc3 = session_.Adodc3();
+    db::RecordSet* rs3 = adodc3.isOpen() ? &adodc3.recordset() : nullptr;
     if (!rs3 || rs3->recordCount() == 0 || rs3->absolutePosition() < 1)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int position = rs3->absolutePosition();
     QString photoSize;
+    QString positionText = QStringLiteral("%1 / %2").arg(position).arg(rs3->recordCount());
     try {
         // The bytes are read fresh through the second data control, positioned on the same record.
-        db::DataControl& adodc1 = form_.Adodc1();
-        if (!adodc1.isOpen() || adodc1.recordSource() != form_.Adodc3().recordSource() ||
+        db::DataControl& adodc1 = session_.Adodc1();
+        if (!adodc1.isOpen() || adodc1.recordSource() != adodc3.recordSource() ||
             adodc1.recordset().recordCount() != rs3->recordCount() ||
             adodc1.recordset().nameAt(position) != rs3->nameAt(position)) {
-            adodc1.setRecordSource(form_.Adodc3().recordSource());
+            adodc1.setRecordSource(adodc3.recordSource());
             adodc1.refresh();
         }
         db::RecordSet& rs1 = adodc1.recordset();
         rs1.setAbsolutePosition(position);
         photoSize = rs1.value(QStringLiteral("PhotoSize")).toString();
         const QString extent = rs1.value(QStringLiteral("PhotoXtent")).toString();
-        const QString path = form_.module().programFolder() + temporaryFileName(extent);
         const QByteArray bytes = rs1.getChunk(photoSize.trimmed().toLongLong());
-        QFile::remove(path);
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            throw std::runtime_error("cannot write the temporary picture");
-        out.close();
-        // Decoded from the bytes in hand; the stored type decides the reader, as the file's name would.
-        const QImage img = bytes.isEmpty() ? QImage() : form_.module().pictureLoader().loadBytes(bytes, extent);
+        // Decoded in memory: the stored type decides the reader, and no decrypted copy is written.
+        const QImage img = bytes.isEmpty() ? QImage() : services_.loader.loadBytes(bytes, extent);
         if (img.isNull())
             failDisplay();
         else
             setPicture(img);
-        form_.pictureList().setPositionText(
-            QStringLiteral("%1 / %2").arg(rs1.absolutePosition()).arg(rs1.recordCount()));
-    } catch (const std::exception&) {
+        positionText = QStringLiteral("%1 / %2").arg(rs1.absolutePosition()).arg(rs1.recordCount());
+    } catch (const db::DbError& e) {
+        qCWarning(lcApp) << "cannot read the picture at position" << position << ":" << e.description();
         failDisplay();
-        form_.pictureList().setPositionText(QStringLiteral("%1 / %2").arg(position).arg(rs3->recordCount()));
     }
-    form_.pictureList().setSizeText(size_text::kilobytes(photoSize.trimmed().toLongLong()));
+    emit shown(positionText, size_text::kilobytes(photoSize.trimmed().toLongLong()));
     QApplication::restoreOverrideCursor();
 }

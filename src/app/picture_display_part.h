@@ -3,16 +3,18 @@
 // and the "View File" box shown when a record's picture cannot be displayed.
 #include <QImage>
 #include <QObject>
+#include <QPixmap>
 
 class QLabel;
 class QLineEdit;
 class QWidget;
-class Form1;
+class Session;
+struct Services;
 
 class PictureDisplayPart : public QObject {
     Q_OBJECT
 public:
-    explicit PictureDisplayPart(Form1& form);
+    PictureDisplayPart(QWidget& window, Session& session, Services& services);
 
     // Shows the current record of Adodc3.
     void pShowCurrentPicture();
@@ -20,7 +22,7 @@ public:
     // The hidden full-size picture box, PicturePicturesAndXrays.
     const QImage& picture() const { return picture_; }
     bool isPlaceholder() const { return placeholder_; }
-    // Puts a picture into the full-size box and fits it into the frame (the box's change handler).
+    // Puts a picture into the full-size box and fits it into the frame.
     void setPicture(const QImage& image, bool placeholder = false);
     void clearPicture() { setPicture(QImage()); }
     void showPlaceholder();
@@ -30,10 +32,8 @@ public:
     QLabel* labelWH() const { return labelWH_; }
     QLineEdit* viewFileBox() const { return viewFile_; }
 
-    // The temporary file a record of this type is written to for display.
-    static QString temporaryFileName(const QString& photoXtent);
-    // The frame's ramp colour at a height inside it (twips).
-    static QColor frameColourAt(int yTwips);
+    // The frame's ramp colour in a pixel row of the frame.
+    static QColor frameColourAt(int row);
 
     static constexpr int kFrameWidth = 5410;
     static constexpr int kFrameHeight = 4155;
@@ -41,12 +41,15 @@ public:
 signals:
     // A click on the picture or the frame (it stops the slide show).
     void pictureClicked();
+    // A record was shown: its position ("3 / 12") and its size in K, for the strip below.
+    void shown(const QString& position, const QString& size);
 
 private:
     void failDisplay();
     void fitPicture();
 
-    Form1& form_;
+    Session& session_;
+    Services& services_;
     QWidget* frame_;
     QLabel* image_;
     QLabel* labelWH_;

@@ -1,17 +1,20 @@
 #include "picture_list_part.h"
 
-#include "form1.h"
-#include "module1.h"
 #include "picture_display_part.h"
-#include "twips.h"
-#include "arrow_icons.h"
+
+#include "look/drawn_icons.h"
+#include "look/look.h"
+#include "look/twips.h"
+#include "session/command_tracker.h"
+#include "session/logging.h"
+#include "session/refusal_text.h"
+#include "session/services.h"
+#include "session/session.h"
 
 #include "db/data_control.h"
 #include "db/db_error.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,24 +23,11 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-namespace {
-
-QLineEdit* stripBox(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setReadOnly(true);
-    box->setFrame(false);
-    box->setFocusPolicy(Qt::NoFocus);
-    box->setGeometry(geometry);
-    box->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(53,53,60); color: rgb(192,192,192); }"));
-    return box;
-}
-
-} // namespace
-
-PictureListPart::PictureListPart(Form1& form, PictureDisplayPart& display)
-    : QObject(&form), form_(form), display_(display), combo_(new QComboBox(&form)), strip_(new QWidget(&form)),
-      commandSetfocus_(new QPushButton(&form)) {
+PictureListPart::PictureListPart(QWidget& window, Session& session, Services& services,
+                                 PictureDisplayPart& display, QTimer& slideShowTimer)
+    : QObject(&window), window_(window), session_(session), services_(services), display_(display),
+      timer3_(slideShowTimer), combo_(new QComboBox(&window)), strip_(new QWidget(&window)),
+      commandSetfocus_(new QPushButton(&window)) {
     combo_->setObjectName(QStringLiteral("ComboPictXrays"));
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
@@ -46,15 +36,13 @@ PictureListPart::PictureListPart(Form1& form, PictureDisplayPart& display)
     // Many thousands of names: every row the same height keeps the list fast.
     if (auto* view = qobject_cast<QListView*>(combo_->view()))
         view->setUniformItemSizes(true);
-    connect(combo_, &QComboBox::activated, this, [this] { ComboPictXrays_Click(); });
-    connect(combo_->lineEdit(), &QLineEdit::textEdited, this, [this] { ComboPictXrays_Change(); });
+    connect(combo_, &QComboBox::activated, this, &PictureListPart::ComboPictXrays_Click);
+    connect(combo_->lineEdit(), &QLineEdit::textEdited, this, &PictureListPart::ComboPictXrays_Change);
 
     strip_->setObjectName(QStringLiteral("NavigationStrip"));
-    strip_->setGeometry(twRect(560, 1440 + PictureDisplayPart::kFrameHeight + 45, PictureDisplayPart::kFrameWidth, 270));
-    strip_->setAutoFillBackground(true);
-    QPalette sp = strip_->palette();
-    sp.setColor(QPalette::Window, QColor(53, 53, 60));
-    strip_->setPalette(sp);
+    strip_->setGeometry(
+        twRect(560, 1440 + PictureDisplayPart::kFrameHeight + 45, PictureDisplayPart::kFrameWidth, 270));
+    look::colour(strip_, look::kPanel, look::kSilver);
 
     struct Move {
         int index;
@@ -71,35 +59,39 @@ PictureListPart::PictureListPart(Form1& form, PictureDisplayPart& display)
         b->setObjectName(QStringLiteral("ComdADOMove%1").arg(m.index));
         b->setToolTip(QLatin1String(m.tip));
         b->setGeometry(twRect(m.left, 0, 270, 270));
-        b->setIcon(arrowIcon(m.icon, QColor(192, 192, 192)));
+        b->setIcon(arrowIcon(m.icon, look::kSilver));
         b->setFlat(true);
         connect(b, &QPushButton::clicked, this, [this, i = m.index] { ComdADOMove_Click(i); });
     }
-    text4_ = stripBox(strip_, "Text4", twRect(600, 0, 700, 270));
-    text2_ = stripBox(strip_, "Text2", twRect(1400, 0, 1900, 270));
+    text4_ = look::stripBox(strip_, QStringLiteral("Text4"), twRect(600, 0, 700, 270));
+    text2_ = look::stripBox(strip_, QStringLiteral("Text2"), twRect(1400, 0, 1900, 270));
     text2_->setAlignment(Qt::AlignCenter);
-    text1_ = stripBox(strip_, "Text1", twRect(3400, 0, 1400, 270));
+    text1_ = look::stripBox(strip_, QStringLiteral("Text1"), twRect(3400, 0, 1400, 270));
     text1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
+    // Takes the focus from the navigation buttons; it lies below the window's edge.
     commandSetfocus_->setObjectName(QStringLiteral("CommandSetfocus"));
-    commandSetfocus_->setGeometry(0, px(Form1::kDesignedHeightTwips) + 50, 10, 10);
+    commandSetfocus_->setGeometry(0, window.height() + 50, 10, 10);
 
-    connect(&form_.Adodc3(), &db::DataControl::currentChanged, this, &PictureListPart::showExtent);
+    connect(&session_.Adodc3(), &db::DataControl::currentChanged, this, &PictureListPart::showExtent);
+    connect(&display_, &PictureDisplayPart::shown, this, [this](const QString& position, const QString& size) {
+        setPositionText(position);
+        setSizeText(size);
+    });
 }
 
 void PictureListPart::showExtent() {
     // Text4 is bound to PhotoXtent of the current record.
     QString extent;
     try {
-        db::RecordSet& rs = form_.Adodc3().recordset();
+        db::RecordSet& rs = session_.Adodc3().recordset();
         if (rs.hasCurrent())
             extent = rs.value(QStringLiteral("PhotoXtent")).toString();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        qCWarning(lcApp) << "cannot read the picture's type:" << e.description();
     }
     text4_->setText(extent);
 }
-
-void PictureListPart::stopSlideShow() { form_.Timer3().stop(); }
 
 void PictureListPart::setPositionText(const QString& text) { text2_->setText(text); }
 void PictureListPart::setSizeText(const QString& text) { text1_->setText(text); }
@@ -107,28 +99,26 @@ int PictureListPart::listIndex() const { return combo_->currentIndex(); }
 QString PictureListPart::listText() const { return combo_->currentText(); }
 
 void PictureListPart::CmdPictures_Click() {
-    ProgramState& state = form_.module().state();
+    const CommandScope command(services_.commands);
+    ProgramState& state = services_.state;
     try {
         display_.clearPicture();
-        db::RecordSet& settings = form_.AdodcOptions().recordset();
+        db::RecordSet& settings = session_.AdodcOptions().recordset();
         settings.setAbsolutePosition(1);
         const bool sort = settings.value(3).toString() == QLatin1String("Sort");
         const std::optional<QString> category =
             state.FilterByCategory ? std::optional<QString>(state.FilterCategory) : std::nullopt;
-        if (sort) {
-            form_.CheckSort().setChecked(true);
-            state.SortByName = true;
-        } else {
-            state.SortByName = false;
-        }
-        form_.Adodc3().setRecordSource(db::RecordSource::pictures(sort, category));
-        form_.Adodc3().refresh();
-        form_.Adodc1().setRecordSource(db::RecordSource::pictures(sort, category));
-        form_.Adodc1().refresh();
+        state.SortByName = sort;
+        if (sort)
+            emit sortedByName();
+        session_.Adodc3().setRecordSource(db::RecordSource::pictures(sort, category));
+        session_.Adodc3().refresh();
+        session_.Adodc1().setRecordSource(db::RecordSource::pictures(sort, category));
+        session_.Adodc1().refresh();
         if (state.FilterByCategory)
-            emit filterShown(state.FilterCategory, !form_.isVisible());
+            emit filterShown(state.FilterCategory, !window_.isVisible());
 
-        db::RecordSet& rs = form_.Adodc3().recordset();
+        db::RecordSet& rs = session_.Adodc3().recordset();
         if (rs.recordCount() == 0) {
             const QSignalBlocker block(combo_);
             combo_->clear();
@@ -154,13 +144,13 @@ void PictureListPart::CmdPictures_Click() {
         rs.moveFirst();
         display_.pShowCurrentPicture();
     } catch (const db::DbError& e) {
-        form_.module().dialogs().message(&form_, e.description());
+        services_.dialogs.message(&window_, e.description());
     }
     QApplication::restoreOverrideCursor();
 }
 
 bool PictureListPart::savePendingEdits(const QString& prefix) {
-    db::DataControl& adodc3 = form_.Adodc3();
+    db::DataControl& adodc3 = session_.Adodc3();
     if (!adodc3.isOpen() || !adodc3.recordset().isEditing())
         return true;
     try {
@@ -168,7 +158,7 @@ bool PictureListPart::savePendingEdits(const QString& prefix) {
         return true;
     } catch (const db::DbError& e) {
         // Moving on would have to drop every edit of the record, not only the refused one.
-        form_.module().dialogs().message(&form_, prefix + e.description());
+        services_.dialogs.message(&window_, prefix + refusalText(e));
         return false;
     }
 }
@@ -182,8 +172,9 @@ void PictureListPart::setListIndex(int index) {
 }
 
 void PictureListPart::ComboPictXrays_Click() {
-    db::DataControl& adodc3 = form_.Adodc3();
-    if (!adodc3.isOpen() || adodc3.recordset().recordCount() == 0)
+    const CommandScope command(services_.commands);
+    db::DataControl& adodc3 = session_.Adodc3();
+    if (session_.pictureCount() == 0)
         return;
     if (!savePendingEdits(QStringLiteral("Error#7: "))) {
         const QSignalBlocker block(combo_);
@@ -194,38 +185,40 @@ void PictureListPart::ComboPictXrays_Click() {
     try {
         const int position = combo_->currentIndex() + 1;
         adodc3.recordset().setAbsolutePosition(position);
-        form_.module().state().ThumbStartPosition = position;
+        services_.state.ThumbStartPosition = position;
         display_.pShowCurrentPicture();
     } catch (const db::DbError& e) {
-        form_.module().dialogs().message(&form_, QStringLiteral("Error#7: ") + e.description());
+        services_.dialogs.message(&window_, QStringLiteral("Error#7: ") + e.description());
         try {
             adodc3.refresh();
-        } catch (const db::DbError&) {
+        } catch (const db::DbError& again) {
+            qCWarning(lcApp) << "cannot reopen the pictures:" << again.description();
         }
     }
 }
 
 void PictureListPart::ComboPictXrays_Change() {
-    if (!form_.isVisible())
+    if (!window_.isVisible())
         return;
+    const CommandScope command(services_.commands);
     const QString typed = combo_->currentText();
     if (typed.size() <= 2)
         return;
-    if (!savePendingEdits({}))
+    if (!savePendingEdits())
         return;
     display_.clearPicture();
     text1_->clear();
     text2_->clear();
-    db::DataControl& adodc3 = form_.Adodc3();
-    if (!adodc3.isOpen() || adodc3.recordset().recordCount() == 0)
+    if (session_.pictureCount() == 0)
         return;
     try {
-        db::RecordSet& rs = adodc3.recordset();
+        db::RecordSet& rs = session_.Adodc3().recordset();
         if (rs.absolutePosition() <= 0)
             rs.moveFirst();
         rs.find(db::Criterion::nameContains(typed));
         display_.pShowCurrentPicture();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        qCWarning(lcApp) << "finding" << typed << "failed:" << e.description();
         display_.clearPicture();
         text1_->clear();
         text2_->clear();
@@ -233,14 +226,14 @@ void PictureListPart::ComboPictXrays_Change() {
 }
 
 void PictureListPart::ComdADOMove_Click(int index) {
+    const CommandScope command(services_.commands);
     commandSetfocus_->setFocus();
-    db::DataControl& adodc3 = form_.Adodc3();
-    if (!adodc3.isOpen() || adodc3.recordset().recordCount() == 0)
+    if (session_.pictureCount() == 0)
         return;
-    if (!savePendingEdits({}))
+    if (!savePendingEdits())
         return;
     try {
-        db::RecordSet& rs = adodc3.recordset();
+        db::RecordSet& rs = session_.Adodc3().recordset();
         switch (index) {
         case 3:
             rs.moveFirst();
@@ -249,7 +242,7 @@ void PictureListPart::ComdADOMove_Click(int index) {
             rs.moveLast();
             break;
         case 1:
-            stopSlideShow();
+            timer3_.stop();
             if (rs.absolutePosition() == 1)
                 return;
             rs.movePrevious();
@@ -257,7 +250,7 @@ void PictureListPart::ComdADOMove_Click(int index) {
                 rs.setAbsolutePosition(1);
             break;
         case 2:
-            stopSlideShow();
+            timer3_.stop();
             if (rs.absolutePosition() == rs.recordCount())
                 return;
             rs.moveNext();
@@ -269,7 +262,8 @@ void PictureListPart::ComdADOMove_Click(int index) {
         }
         if (rs.absolutePosition() - 1 > -1)
             setListIndex(rs.absolutePosition() - 1);
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         // The navigation buttons show no message.
+        qCWarning(lcApp) << "moving" << index << "failed:" << e.description();
     }
 }

@@ -6,14 +6,18 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QWidget;
-class Form1;
 class PictureDisplayPart;
+class Session;
+struct Services;
 
 class PictureListPart : public QObject {
     Q_OBJECT
 public:
-    PictureListPart(Form1& form, PictureDisplayPart& display);
+    // slideShowTimer: Timer3, stopped by the navigation.
+    PictureListPart(QWidget& window, Session& session, Services& services, PictureDisplayPart& display,
+                    QTimer& slideShowTimer);
 
     // The list builder (CmdPictures): record sources, list, first picture shown.
     void CmdPictures_Click();
@@ -30,6 +34,10 @@ public:
     QString listText() const;
     QComboBox* combo() const { return combo_; }
 
+    // Saves the current record's pending edits before leaving it; a refused value is reported
+    // (after prefix) and false returned, the record staying current with all its edits.
+    bool savePendingEdits(const QString& prefix = {});
+
     void setPositionText(const QString& text);
     void setSizeText(const QString& text);
     QLineEdit* text1() const { return text1_; }
@@ -42,18 +50,19 @@ public:
 signals:
     // The list was built with the category filter on; checkBox: the window is still loading.
     void filterShown(const QString& category, bool checkBox);
+    // The list was built sorted by name (the sort box is then checked).
+    void sortedByName();
     // A name was selected (the browser pane hides).
     void pictureSelected();
 
 private:
-    // Saves the current record's pending edits before leaving it; a refused value is reported
-    // (after prefix) and false returned, the record staying current with all its edits.
-    bool savePendingEdits(const QString& prefix);
     void showExtent();
-    void stopSlideShow();
 
-    Form1& form_;
+    QWidget& window_;
+    Session& session_;
+    Services& services_;
     PictureDisplayPart& display_;
+    QTimer& timer3_;
     QComboBox* combo_;
     QWidget* strip_;
     QLineEdit* text1_;

@@ -1,8 +1,8 @@
 #pragma once
 // The real dialogs, shell, clock and random source.
-#include "clock.h"
-#include "dialogs.h"
-#include "shell.h"
+#include "session/clock.h"
+#include "session/dialogs.h"
+#include "session/shell.h"
 
 #include <random>
 

@@ -1,7 +1,7 @@
 #include "temporary_tool_bar.h"
 
 #include "form1.h"
-#include "twips.h"
+#include "look/twips.h"
 
 #include "pictures/add_sequence.h"
 #include "pictures/picture_commands.h"

@@ -36,6 +36,13 @@ DbError DbError::fromSqlite(int extendedCode, const QString& detail) {
     }
 }
 
+DbError DbError::tooLong(const QString& field, int limit) {
+    DbError e(Kind::ValueTooLong, QString::fromLatin1(kTooLongText), SQLITE_CONSTRAINT_CHECK);
+    e.field_ = field;
+    e.limit_ = limit;
+    return e;
+}
+
 DbError DbError::noCurrentRecord() {
     return {Kind::NoCurrentRecord,
             QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. Requested "

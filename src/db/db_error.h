@@ -17,11 +17,16 @@ public:
     };
 
     DbError(Kind kind, QString description, int sqliteCode = 0);
+    // A value longer than its column: the column and the most it takes.
+    static DbError tooLong(const QString& field, int limit);
 
     Kind kind() const { return kind_; }
-    // The provider-style text shown to the user.
+    // The text shown to the user.
     const QString& description() const { return description_; }
     int sqliteCode() const { return sqliteCode_; }
+    // For ValueTooLong raised before saving: the column and its limit (empty and 0 otherwise).
+    const QString& field() const { return field_; }
+    int limit() const { return limit_; }
 
     static DbError fromSqlite(int extendedCode, const QString& detail);
     static DbError noCurrentRecord();
@@ -30,6 +35,8 @@ private:
     Kind kind_;
     QString description_;
     int sqliteCode_;
+    QString field_;
+    int limit_ = 0;
 };
 
 } // namespace db

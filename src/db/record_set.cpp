@@ -31,6 +31,11 @@ bool nocaseEquals(const QString& a, const QString& b) {
     return true;
 }
 
+// Characters as the database counts them: a pair of surrogates is one.
+qsizetype characterCount(const QString& text) {
+    return text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
 } // namespace
 
 RecordSet::RecordSet(std::shared_ptr<Connection> conn, RecordSource source)
@@ -337,6 +342,12 @@ void RecordSet::update() {
         return;
     if (!pendingNew_ && currentId() == 0)
         throw DbError::noCurrentRecord();
+    // The database refuses a value longer than its column too, but without naming the column.
+    for (const auto& [ordinal, v] : pending_) {
+        const int limit = schema::maxLength(QLatin1String(tableName()), columns_[ordinal]);
+        if (limit > 0 && !v.isNull() && characterCount(v.toString()) > limit)
+            throw DbError::tooLong(columns_[ordinal], limit);
+    }
 
     Transaction tx(*conn_);
     qint64 id = currentId();

@@ -2,15 +2,18 @@
 
 #include "add_rules.h"
 
-#include "app/form1.h"
-#include "app/module1.h"
-#include "app/picture_display_part.h"
-#include "app/picture_list_part.h"
+#include "session/command_tracker.h"
+#include "session/logging.h"
+#include "session/picture_navigator.h"
+#include "session/refusal_text.h"
+#include "session/services.h"
+#include "session/session.h"
 
 #include "db/data_control.h"
 #include "db/db_error.h"
 #include "imaging/format_rule.h"
 #include "imaging/jpeg_writer.h"
+#include "imaging/picture_loader.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -65,8 +68,8 @@ class AddSequence::CleanUp {
     ~CleanUp() {
         sequence_.paste_ = false;
         if (!armed_) return;
-        sequence_.form_.unsetCursor();
-        sequence_.form_.pictureDisplay().image()->show();
+        sequence_.navigator_.setBusy(false);
+        sequence_.navigator_.setPictureShown(true);
         if (!pasteFile_.isEmpty()) QFile::remove(pasteFile_);
     }
     CleanUp(const CleanUp&) = delete;
@@ -81,9 +84,10 @@ class AddSequence::CleanUp {
     QString pasteFile_;
 };
 
-AddSequence::AddSequence(Form1& form) : QObject(&form), form_(form) {
+AddSequence::AddSequence(QWidget& window, Session& session, Services& services, PictureNavigator& navigator)
+    : QObject(&window), window_(window), session_(session), services_(services), navigator_(navigator) {
     // The hidden command button that owns the sequence; the tool bar calls the handler directly.
-    auto* button = new QPushButton(&form);
+    auto* button = new QPushButton(&window);
     button->setObjectName(QStringLiteral("CmdPicturesXraysOpen"));
     button->hide();
     connect(button, &QPushButton::clicked, this, &AddSequence::CmdPicturesXraysOpen_Click);
@@ -95,16 +99,19 @@ void AddSequence::pastePicture() {
 }
 
 void AddSequence::CmdPicturesXraysOpen_Click() {
+    const CommandScope command(services_.commands);
     CleanUp cleanUp(*this);
-    form_.Timer3().stop();
+    navigator_.stopSlideShow();
+    // A record with a refused edit stays as it is: adding would have to drop its edits.
+    if (!navigator_.saveEdits())
+        return;
 
     Source source;
     source.pasted = paste_;
     if (!source.pasted && !chooseFile(source)) return;
     cleanUp.arm();
 
-    PictureDisplayPart& display = form_.pictureDisplay();
-    display.image()->hide();
+    navigator_.setPictureShown(false);
     // Repaint only: a click now (another command, closing the window) would run inside this handler.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
@@ -112,45 +119,41 @@ void AddSequence::CmdPicturesXraysOpen_Click() {
     if (source.pasted) {
         if (!takeClipboardPicture(source, cleanUp)) return;
     } else {
-        display.setPicture(form_.module().pictureLoader().loadFile(source.path));
+        navigator_.setCurrentPicture(services_.loader.loadFile(source.path));
         if (imaging::isDecodedByMagick(source.path)) {
             // These are stored as they are, without the compression decision.
             store(source.name, source.path);
             return;
         }
     }
-    form_.setCursor(Qt::WaitCursor);
+    navigator_.setBusy(true);
     if (!decideStoredFile(source, storedPath)) return;
     store(source.name, storedPath);
 }
 
 bool AddSequence::chooseFile(Source& source) {
-    source.path = form_.module().dialogs().openFile(&form_, add_rules::openFilterText());
+    source.path = services_.dialogs.openFile(&window_, add_rules::openFilterText());
     if (source.path.isEmpty()) return false;
     source.name = add_rules::pictureName(source.path);
     return true;
 }
 
 bool AddSequence::takeClipboardPicture(Source& source, CleanUp& cleanUp) {
-    Dialogs& dialogs = form_.module().dialogs();
+    Dialogs& dialogs = services_.dialogs;
     const QImage image = QGuiApplication::clipboard()->image();
-    form_.pictureDisplay().setPicture(image);
+    navigator_.setCurrentPicture(image);
     if (image.isNull()) {
-        dialogs.message(&form_, add_rules::noClipboardPictureText());
-        try {
-            form_.Adodc3().refresh();
-        } catch (const db::DbError&) {
-        }
+        dialogs.message(&window_, add_rules::noClipboardPictureText());
         showCurrentIfAny();
         return false;
     }
-    source.name = dialogs.inputBox(&form_, QStringLiteral("Enter Picture Name"),
+    source.name = dialogs.inputBox(&window_, QStringLiteral("Enter Picture Name"),
                                    QStringLiteral("Pasting Picture from Clipboard"), QString());
     if (source.name.isEmpty()) {
         showCurrentIfAny();
         return false;
     }
-    source.path = add_rules::pasteFilePath(form_.module().programFolder());
+    source.path = add_rules::pasteFilePath(services_.programFolder);
     cleanUp.removeAtEnd(source.path);
     QFile::remove(source.path);
     // A failed write leaves no file, which the store step reports.
@@ -160,9 +163,9 @@ bool AddSequence::takeClipboardPicture(Source& source, CleanUp& cleanUp) {
 
 bool AddSequence::decideStoredFile(const Source& source, QString& storedPath) {
     const qint64 length = QFileInfo(source.path).size();
-    switch (add_rules::compressionDecision(form_.CheckCompress().isChecked(), source.path, length)) {
+    switch (add_rules::compressionDecision(navigator_.compressBmpOnAdd(), source.path, length)) {
     case add_rules::Compression::ConvertToJpeg: {
-        storedPath = add_rules::convertedFilePath(form_.module().programFolder());
+        storedPath = add_rules::convertedFilePath(services_.programFolder);
         // The previous conversion's file goes first: a failed conversion must not store it.
         QFile::remove(storedPath);
         if (QFileInfo::exists(storedPath) || !imaging::convertToJpeg(source.path, storedPath, 100)) {
@@ -173,7 +176,7 @@ bool AddSequence::decideStoredFile(const Source& source, QString& storedPath) {
         return true;
     }
     case add_rules::Compression::AskLargeFile:
-        if (form_.module().dialogs().message(&form_, add_rules::largeFileQuestion(length),
+        if (services_.dialogs.message(&window_, add_rules::largeFileQuestion(length),
                                              add_rules::largeFileTitle(), MsgButtons::YesNo,
                                              MsgIcon::Exclamation) != MsgResult::Yes) {
             showCurrentIfAny();
@@ -188,8 +191,8 @@ bool AddSequence::decideStoredFile(const Source& source, QString& storedPath) {
 }
 
 void AddSequence::reportNotFound(const QString& storedPath) {
-    form_.module().dialogs().message(&form_, storedPath + add_rules::notFoundSuffix());
-    form_.pictureDisplay().image()->show();
+    services_.dialogs.message(&window_, storedPath + add_rules::notFoundSuffix());
+    navigator_.setPictureShown(true);
 }
 
 void AddSequence::store(const QString& name, const QString& storedPath) {
@@ -200,7 +203,7 @@ void AddSequence::store(const QString& name, const QString& storedPath) {
         return;
     }
     const qint64 length = bytes.size();
-    db::DataControl& adodc3 = form_.Adodc3();
+    db::DataControl& adodc3 = session_.Adodc3();
     try {
         db::RecordSet& rs = adodc3.recordset();
         try {
@@ -209,7 +212,7 @@ void AddSequence::store(const QString& name, const QString& storedPath) {
             rs.setValue(QStringLiteral("PhotoXtent"), add_rules::storedExtension(storedPath));
             rs.setValue(QStringLiteral("PhotoSize"), QString::number(length));
             rs.setValue(QStringLiteral("Date"),
-                        QLocale().toString(form_.module().services().clock.today(), QLocale::ShortFormat));
+                        QLocale().toString(services_.clock.today(), QLocale::ShortFormat));
             rs.appendChunk(bytes);
             bytes = QByteArray(); // the record set now holds the only reference
             rs.update();
@@ -223,48 +226,43 @@ void AddSequence::store(const QString& name, const QString& storedPath) {
     }
     try {
         adodc3.refresh();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        qCWarning(lcPictures) << "cannot reopen the pictures after adding:" << e.description();
     }
     selectAdded(name);
 }
 
 void AddSequence::refuse(const db::DbError& error) {
     paste_ = false;
-    form_.unsetCursor();
+    navigator_.setBusy(false);
     if (error.kind() == db::DbError::Kind::DuplicateValue)
-        form_.module().dialogs().message(&form_, add_rules::duplicateNameText(), QString(), MsgButtons::Ok,
-                                         MsgIcon::Critical);
+        services_.dialogs.message(&window_, add_rules::duplicateNameText(), QString(), MsgButtons::Ok,
+                                  MsgIcon::Critical);
     else
-        form_.module().dialogs().message(&form_, error.description());
-    try {
-        form_.Adodc3().refresh();
-    } catch (const db::DbError&) {
-    }
+        services_.dialogs.message(&window_, refusalText(error));
+    // The new record was dropped and the record set stands where it stood before, which is the
+    // record the list still shows: show it again.
     showCurrentIfAny();
 }
 
 void AddSequence::selectAdded(const QString& name) {
-    PictureListPart& list = form_.pictureList();
-    list.CmdPictures_Click();
+    navigator_.relist();
     try {
-        db::RecordSet& rs = form_.Adodc3().recordset();
-        if (form_.CheckSort().isChecked()) {
+        db::RecordSet& rs = session_.Adodc3().recordset();
+        if (services_.state.SortByName) {
             rs.moveFirst();
             rs.find(db::Criterion::nameEquals(name));
         } else {
             rs.moveLast();
         }
         // Not found (a category filter hides the new picture): the list stays where it was built.
-        if (rs.absolutePosition() >= 1) list.setListIndex(rs.absolutePosition() - 1);
-    } catch (const db::DbError&) {
+        if (rs.absolutePosition() >= 1) navigator_.selectListIndex(rs.absolutePosition() - 1);
+    } catch (const db::DbError& e) {
+        qCWarning(lcPictures) << "cannot select the added picture:" << e.description();
     }
 }
 
 void AddSequence::showCurrentIfAny() {
-    db::DataControl& adodc3 = form_.Adodc3();
-    try {
-        if (adodc3.isOpen() && adodc3.recordset().recordCount() > 0)
-            form_.pictureDisplay().pShowCurrentPicture();
-    } catch (const db::DbError&) {
-    }
+    if (session_.pictureCount() > 0)
+        navigator_.showCurrentPicture();
 }

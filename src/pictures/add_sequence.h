@@ -4,7 +4,10 @@
 #include <QObject>
 #include <QString>
 
-class Form1;
+class PictureNavigator;
+class QWidget;
+class Session;
+struct Services;
 namespace db {
 class DbError;
 }
@@ -12,7 +15,7 @@ class DbError;
 class AddSequence : public QObject {
     Q_OBJECT
   public:
-    explicit AddSequence(Form1& form);
+    AddSequence(QWidget& window, Session& session, Services& services, PictureNavigator& navigator);
 
     // Adds from a file, or from the clipboard while bPasteFromClipboard is set; clears the flag.
     void CmdPicturesXraysOpen_Click();
@@ -40,6 +43,9 @@ class AddSequence : public QObject {
     void selectAdded(const QString& name);
     void showCurrentIfAny();
 
-    Form1& form_;
+    QWidget& window_;
+    Session& session_;
+    Services& services_;
+    PictureNavigator& navigator_;
     bool paste_ = false;
 };

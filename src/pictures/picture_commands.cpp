@@ -1,40 +1,28 @@
 #include "picture_commands.h"
 
-#include "app/form1.h"
-#include "app/module1.h"
-#include "app/picture_display_part.h"
-#include "app/picture_list_part.h"
+#include "session/command_tracker.h"
+#include "session/logging.h"
+#include "session/picture_navigator.h"
+#include "session/services.h"
+#include "session/session.h"
 
 #include "db/data_control.h"
 #include "db/db_error.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QPushButton>
 #include <QThread>
-#include <QTimer>
 #include <optional>
 
-namespace {
-
-int recordCount(db::DataControl& control) {
-    try {
-        return control.isOpen() ? control.recordset().recordCount() : 0;
-    } catch (const db::DbError&) {
-        return 0;
-    }
-}
-
-} // namespace
-
-PictureCommands::PictureCommands(Form1& form) : QObject(&form), form_(form) {
+PictureCommands::PictureCommands(QWidget& window, Session& session, Services& services, PictureNavigator& navigator)
+    : QObject(&window), window_(window), session_(session), services_(services), navigator_(navigator) {
     // The hidden command buttons that own the handlers; the tool bar calls them directly.
     const std::pair<const char*, void (PictureCommands::*)()> buttons[] = {
         {"CmdPicturesXraysRname", &PictureCommands::CmdPicturesXraysRname_Click},
         {"CmdPicturesXraysCut", &PictureCommands::CmdPicturesXraysCut_Click},
     };
     for (const auto& [name, handler] : buttons) {
-        auto* button = new QPushButton(&form);
+        auto* button = new QPushButton(&window);
         button->setObjectName(QLatin1String(name));
         button->hide();
         connect(button, &QPushButton::clicked, this, handler);
@@ -42,85 +30,79 @@ PictureCommands::PictureCommands(Form1& form) : QObject(&form), form_(form) {
 }
 
 void PictureCommands::CmdPicturesXraysRname_Click() {
-    form_.Timer3().stop();
-    Dialogs& dialogs = form_.module().dialogs();
-    PictureListPart& list = form_.pictureList();
-    if (recordCount(form_.Adodc3()) == 0 || list.listText() == PictureListPart::findPrompt()) {
+    const CommandScope command(services_.commands);
+    navigator_.stopSlideShow();
+    Dialogs& dialogs = services_.dialogs;
+    if (session_.pictureCount() == 0 || navigator_.listShowsPrompt()) {
         dialogs.beep();
         return;
     }
-    const QString answer = dialogs.inputBox(&form_, QStringLiteral("Enter New Picture Name"),
-                                            QStringLiteral("Rename Picture"), list.listText());
+    // The record's other edits are saved first; a refused one stays for the user to mend.
+    if (!navigator_.saveEdits())
+        return;
+    const QString answer = dialogs.inputBox(&window_, QStringLiteral("Enter New Picture Name"),
+                                            QStringLiteral("Rename Picture"), navigator_.listText());
     if (answer.isEmpty()) return;
     db::RecordSet* rs = nullptr;
     try {
-        rs = &form_.Adodc3().recordset();
-        // Edits of other fields are saved first, so cancelling a refused name keeps them.
-        rs->update();
+        rs = &session_.Adodc3().recordset();
         const qint64 id = rs->currentId();
         rs->setValue(QStringLiteral("PhotoDescription"), answer);
         rs->update();
-        form_.Adodc3().refresh();
-        list.CmdPictures_Click();
-        db::RecordSet& relisted = form_.Adodc3().recordset();
+        session_.Adodc3().refresh();
+        navigator_.relist();
+        db::RecordSet& relisted = session_.Adodc3().recordset();
         relisted.moveFirst();
         relisted.find(db::Criterion::idEquals(id));
-        if (relisted.absolutePosition() >= 1) list.setListIndex(relisted.absolutePosition() - 1);
+        if (relisted.absolutePosition() >= 1) navigator_.selectListIndex(relisted.absolutePosition() - 1);
     } catch (const db::DbError& e) {
         // A refused name must not stay pending, or the next move would try to save it again.
         if (rs) rs->cancelUpdate();
-        dialogs.message(&form_, QStringLiteral("Error#6: ") + e.description());
-        dialogs.message(&form_, e.description());
+        dialogs.message(&window_, QStringLiteral("Error#6: ") + e.description());
+        dialogs.message(&window_, e.description());
     }
 }
 
 void PictureCommands::CmdPicturesXraysCut_Click() {
-    Dialogs& dialogs = form_.module().dialogs();
-    db::DataControl& adodc3 = form_.Adodc3();
-    if (recordCount(adodc3) == 0) {
+    const CommandScope command(services_.commands);
+    Dialogs& dialogs = services_.dialogs;
+    if (session_.pictureCount() == 0) {
         dialogs.beep();
         return;
     }
-    form_.Timer3().stop();
-    if (dialogs.message(&form_, QStringLiteral("Remove Picture from the DataBase?"), QString(),
+    navigator_.stopSlideShow();
+    if (!navigator_.saveEdits())
+        return;
+    if (dialogs.message(&window_, QStringLiteral("Remove Picture from the DataBase?"), QString(),
                         MsgButtons::YesNo, MsgIcon::None) != MsgResult::Yes)
         return;
-    setWaitCursor(true);
+    navigator_.setBusy(true);
     // Repaint only: a click now would run another command inside this one.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::msleep(50);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     // Failing steps are passed over; the list is rebuilt from what the database holds.
+    db::DataControl& adodc3 = session_.Adodc3();
     std::optional<int> remembered;
     try {
         db::RecordSet& rs = adodc3.recordset();
         if (rs.recordCount() >= 2) remembered = rs.absolutePosition();
         rs.deleteCurrent();
         rs.update();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        qCWarning(lcPictures) << "removing the picture failed:" << e.description();
     }
     try {
         adodc3.refresh();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        qCWarning(lcPictures) << "cannot reopen the pictures after removing:" << e.description();
     }
-    PictureListPart& list = form_.pictureList();
-    list.CmdPictures_Click();
-    setWaitCursor(false);
+    navigator_.relist();
+    navigator_.setBusy(false);
 
     if (!remembered) return;
-    const int count = recordCount(adodc3);
+    const int count = session_.pictureCount();
     const int index = *remembered >= count ? count - 1 : *remembered - 1;
-    if (index >= 0) list.setListIndex(index);
-}
-
-void PictureCommands::setWaitCursor(bool on) {
-    PictureDisplayPart& display = form_.pictureDisplay();
-    QWidget* const widgets[] = {&form_, display.image(), display.frame()};
-    for (QWidget* w : widgets) {
-        if (on)
-            w->setCursor(Qt::WaitCursor);
-        else
-            w->unsetCursor();
-    }
+    if (index >= 0) navigator_.selectListIndex(index);
 }

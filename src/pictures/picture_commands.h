@@ -2,18 +2,22 @@
 // Renaming (CmdPicturesXraysRname) and removing (CmdPicturesXraysCut) the current picture.
 #include <QObject>
 
-class Form1;
+class PictureNavigator;
+class QWidget;
+class Session;
+struct Services;
 
 class PictureCommands : public QObject {
     Q_OBJECT
   public:
-    explicit PictureCommands(Form1& form);
+    PictureCommands(QWidget& window, Session& session, Services& services, PictureNavigator& navigator);
 
     void CmdPicturesXraysRname_Click();
     void CmdPicturesXraysCut_Click();
 
   private:
-    void setWaitCursor(bool on);
-
-    Form1& form_;
+    QWidget& window_;
+    Session& session_;
+    Services& services_;
+    PictureNavigator& navigator_;
 };

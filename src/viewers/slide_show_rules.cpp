@@ -34,18 +34,6 @@ QString captionLine(int position, int count, const QString& name) {
     return QStringLiteral("%1 / %2    %3").arg(position).arg(count).arg(name);
 }
 
-QSize fitToWindow(QSize natural, QSize window) {
-    if (natural.width() <= 0 || natural.height() <= 0) return {0, 0};
-    if (window.width() > natural.width() && window.height() > natural.height()) return natural;
-    double w = window.width();
-    double h = double(natural.height()) * w / natural.width();
-    if (h >= window.height()) {
-        w = w * window.height() / h;
-        h = window.height();
-    }
-    return {int(w), int(h)};
-}
-
 QRect centredIn(QSize size, QSize window) {
     return {(window.width() - size.width()) / 2, (window.height() - size.height()) / 2, size.width(),
             size.height()};

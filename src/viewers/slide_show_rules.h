@@ -1,5 +1,5 @@
 #pragma once
-// The slide show's decisions without widgets: stepping, the seconds box and fitting to the window.
+// The slide show's decisions without widgets: stepping, the seconds box and centring.
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -27,9 +27,6 @@ std::optional<int> secondsBoxInterval(const QString& text);
 // "3 / 12    Harbour": position, count and name.
 QString captionLine(int position, int count, const QString& name);
 
-// A picture keeps its natural size only when smaller than the window in both directions;
-// otherwise it is made as wide as the window and, if then too high, as high as it, proportions kept.
-QSize fitToWindow(QSize natural, QSize window);
 // The fitted picture centred in the window.
 QRect centredIn(QSize size, QSize window);
 

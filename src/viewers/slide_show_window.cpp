@@ -1,15 +1,12 @@
 #include "slide_show_window.h"
 
 #include "slide_show_rules.h"
-#include "viewers_part.h"
 
-#include "app/arrow_icons.h"
-#include "app/form1.h"
-#include "app/module1.h"
-#include "app/twips.h"
-
-#include "db/data_control.h"
-#include "db/db_error.h"
+#include "imaging/picture_fitting.h"
+#include "look/clickable_label.h"
+#include "look/drawn_icons.h"
+#include "look/look.h"
+#include "look/twips.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,44 +14,22 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
-#include "app/clickable_label.h"
-
-namespace {
-
-QPushButton* pictureButton(QWidget* parent, const char* name, const char* tip, ArrowIcon icon,
-                           const QColor& background, const QColor& ink, const QRect& geometry) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(QLatin1String(tip));
-    b->setGeometry(geometry);
-    b->setIcon(arrowIcon(icon, ink, 14));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid rgb(128,128,128); }")
-                         .arg(background.name()));
-    return b;
-}
-
-} // namespace
-
-Form27::Form27(ViewersPart& owner) : owner_(owner) {
+Form27::Form27() {
     setObjectName(QStringLiteral("Form27"));
     setWindowTitle(QStringLiteral("Slide Show"));
     // No border and no task-bar entry.
     setWindowFlags(Qt::Window | Qt::Tool | Qt::FramelessWindowHint);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(53, 53, 60));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    look::colour(this, look::kPanel, look::kSilver);
 
-    command2_ = pictureButton(this, "Command2", "Previous Picture", ArrowIcon::Left, QColor(227, 237, 242),
-                              QColor(53, 53, 60), twRect(0, 30, 555, 255));
-    command3_ = pictureButton(this, "Command3", "Play", ArrowIcon::Play, QColor(0, 0, 64),
-                              QColor(227, 237, 242), twRect(630, 20, 255, 255));
-    command4_ = pictureButton(this, "Command4", "Stop", ArrowIcon::Stop, QColor(128, 0, 0),
-                              QColor(227, 237, 242), twRect(910, 10, 255, 255));
-    command1_ = pictureButton(this, "Command1", "Next Picture", ArrowIcon::Right, QColor(227, 237, 242),
-                              QColor(53, 53, 60), twRect(1570, 30, 555, 255));
+    command2_ = look::pictureButton(this, QStringLiteral("Command2"), twRect(0, 30, 555, 255), look::kButtonFace,
+                                    arrowIcon(ArrowIcon::Left, look::kPanel, 14), QStringLiteral("Previous Picture"));
+    command3_ = look::pictureButton(this, QStringLiteral("Command3"), twRect(630, 20, 255, 255), look::kWindow,
+                                    arrowIcon(ArrowIcon::Play, look::kButtonFace, 14), QStringLiteral("Play"));
+    command4_ = look::pictureButton(this, QStringLiteral("Command4"), twRect(910, 10, 255, 255), QColor(128, 0, 0),
+                                    arrowIcon(ArrowIcon::Stop, look::kButtonFace, 14), QStringLiteral("Stop"));
+    command1_ = look::pictureButton(this, QStringLiteral("Command1"), twRect(1570, 30, 555, 255), look::kButtonFace,
+                                    arrowIcon(ArrowIcon::Right, look::kPanel, 14), QStringLiteral("Next Picture"));
 
     text1_ = new QLineEdit(QStringLiteral("3"), this);
     text1_->setObjectName(QStringLiteral("Text1"));
@@ -68,9 +43,7 @@ Form27::Form27(ViewersPart& owner) : owner_(owner) {
     text2_->setFrame(false);
     text2_->setFocusPolicy(Qt::NoFocus);
     text2_->setGeometry(twRect(2220, 0, 4965, 285));
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(9);
-    text2_->setFont(f);
+    text2_->setFont(look::arial());
     text2_->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(53,53,60); color: white; }"));
 
     auto* image = new ClickableLabel(this);
@@ -131,7 +104,7 @@ void Form27::fitImage() {
         image1_->resize(0, 0);
         return;
     }
-    const QSize fitted = slideshow::fitToWindow(picture_.size(), size());
+    const QSize fitted = fitting::fit(picture_.size(), size());
     // Scaled once here rather than on every paint: large pictures would make repainting slow.
     image1_->setPixmap(
         QPixmap::fromImage(fitted == picture_.size()
@@ -146,47 +119,8 @@ void Form27::centreImage() {
     if (!image1_->pixmap().isNull()) image1_->move(slideshow::centredIn(image1_->size(), size()).topLeft());
 }
 
-void Form27::Command1_Click() {
-    Form1& form = owner_.form();
-    if (form.Timer3().isActive()) form.Timer3().stop();
-    try {
-        db::RecordSet& rs = form.Adodc3().recordset();
-        const auto next = slideshow::nextPosition(rs.absolutePosition(), rs.recordCount());
-        if (!next) return;
-        rs.moveNext();
-        owner_.PSlideShowP();
-    } catch (const db::DbError& e) {
-        form.module().dialogs().message(this, e.description());
-    }
-}
-
-void Form27::Command2_Click() {
-    Form1& form = owner_.form();
-    if (form.Timer3().isActive()) form.Timer3().stop();
-    try {
-        db::RecordSet& rs = form.Adodc3().recordset();
-        const auto previous = slideshow::previousPosition(rs.absolutePosition());
-        if (!previous) return;
-        rs.setAbsolutePosition(*previous);
-        owner_.PSlideShowP();
-    } catch (const db::DbError& e) {
-        form.module().dialogs().message(this, e.description());
-    }
-}
-
-void Form27::Command3_Click() {
-    owner_.form().Timer3().start();
-}
-
-void Form27::Command4_Click() {
-    owner_.form().Timer3().stop();
-}
-
 void Form27::Text1_Change() {
-    const auto interval = slideshow::secondsBoxInterval(text1_->text());
-    if (!interval) return;
-    owner_.form().module().state().SlideTimeFrom = slideshow::timeFromForm27();
-    owner_.form().Timer3().setInterval(*interval);
+    if (const auto interval = slideshow::secondsBoxInterval(text1_->text())) emit intervalChosen(*interval);
 }
 
 void Form27::mousePressEvent(QMouseEvent* event) {

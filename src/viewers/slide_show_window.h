@@ -6,12 +6,11 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class ViewersPart;
 
 class Form27 : public QWidget {
     Q_OBJECT
   public:
-    explicit Form27(ViewersPart& owner);
+    Form27();
     ~Form27() override;
 
     // Back to the window's first look: every control shown, the seconds box at "3".
@@ -26,11 +25,11 @@ class Form27 : public QWidget {
     void showPicture(const QImage& picture);
     void centreImage();
 
-    // Next and Previous stop the timer and step without wrapping; Play and Stop run the timer.
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
-    void Command4_Click();
+    // Next, Previous, Play and Stop.
+    void Command1_Click() { emit nextRequested(); }
+    void Command2_Click() { emit previousRequested(); }
+    void Command3_Click() { emit playRequested(); }
+    void Command4_Click() { emit stopRequested(); }
     // The seconds box: a number of 1 or more sets the timer's interval for this slide show.
     void Text1_Change();
 
@@ -42,6 +41,14 @@ class Form27 : public QWidget {
     QLineEdit* Text2() const { return text2_; }
     QLabel* Image1() const { return image1_; }
 
+  signals:
+    // Next and Previous stop the timer and step without wrapping; Play and Stop run the timer.
+    void nextRequested();
+    void previousRequested();
+    void playRequested();
+    void stopRequested();
+    void intervalChosen(int milliseconds);
+
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -49,7 +56,6 @@ class Form27 : public QWidget {
   private:
     void fitImage();
 
-    ViewersPart& owner_;
     QPushButton* command1_;
     QPushButton* command2_;
     QPushButton* command3_;

@@ -1,7 +1,5 @@
 #include "thumbnail_rules.h"
 
-#include <cmath>
-
 namespace thumbs {
 
 namespace {
@@ -47,30 +45,11 @@ std::optional<int> positionFromLabel(const QString& label) {
     return p;
 }
 
-QSize fitThumbnail(QSize natural) {
-    const int w0 = natural.width(), h0 = natural.height();
-    if (w0 <= 0 || h0 <= 0) return {0, 0};
-    if (w0 < kCellSize && h0 < kCellSize) return natural;
-    double w = kCellSize;
-    double h = double(h0) * kCellSize / w0;
-    if (h >= kCellSize) {
-        w = w * kCellSize / h;
-        h = kCellSize;
-    }
-    return {int(w), int(h)};
-}
-
 QRect thumbnailRect(int k, QSize fitted) {
     QPoint at = cellOrigin(k);
     if (fitted.height() < kCellSize) at.ry() += (kCellSize - fitted.height()) / 2;
     if (fitted.width() < kCellSize) at.rx() += (kCellSize - fitted.width()) / 2;
     return {at, fitted};
-}
-
-QColor rampColour(int i) {
-    const double shade = 75 + 0.1 * (i + 1);
-    const auto r = [](double v) { return int(std::nearbyint(v)); };
-    return {r(0.65 * shade), r(0.65 * shade), r(shade)};
 }
 
 } // namespace thumbs

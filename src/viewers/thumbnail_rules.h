@@ -1,7 +1,6 @@
 #pragma once
-// The thumbnails window's decisions without widgets: paging, the grid, labels, fitting and the
-// background ramp. Sizes and places are in twips.
-#include <QColor>
+// The thumbnails window's decisions without widgets: paging, the grid and labels. Sizes and places
+// are in twips.
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -30,13 +29,10 @@ QString cellLabel(int position, const QString& name);
 // The position a label names (the number before its first "-").
 std::optional<int> positionFromLabel(const QString& label);
 
-// A picture smaller than the cell keeps its size; any other fits inside it, proportions kept.
-QSize fitThumbnail(QSize natural);
 // The fitted thumbnail's place: at the cell's corner, centred in each direction it is shorter.
 QRect thumbnailRect(int k, QSize fitted);
 
-// The window's background: line i from the bottom (i = 0 at the bottom edge), one every 30 twips.
-QColor rampColour(int i);
+// The window's background ramp has a line every 30 twips.
 constexpr int kRampStep = 30;
 
 } // namespace thumbs

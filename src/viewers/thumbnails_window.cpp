@@ -2,15 +2,22 @@
 
 #include "thumbnail_rules.h"
 
-#include "app/arrow_icons.h"
-#include "app/clickable_label.h"
-#include "app/module1.h"
-#include "app/twips.h"
+#include "imaging/picture_fitting.h"
+#include "imaging/picture_loader.h"
+#include "look/clickable_label.h"
+#include "look/drawn_icons.h"
+#include "look/gradient_ramp.h"
+#include "look/look.h"
+#include "look/twips.h"
+#include "session/logging.h"
+#include "session/services.h"
+#include "session/window_host.h"
 
 #include "db/connection.h"
 #include "db/data_control.h"
 #include "db/database_files.h"
 #include "db/db_error.h"
+#include "db/keys.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -67,20 +74,14 @@ class FillScope {
 };
 
 QPushButton* pageButton(QWidget* parent, const char* name, ArrowIcon icon, const QRect& geometry) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(geometry);
-    b->setIcon(arrowIcon(icon, QColor(53, 53, 60), 14));
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { background: rgb(227,237,242); border: 1px solid rgb(128,128,128); }"
-                       "QPushButton:disabled { background: rgb(160,166,170); }"));
-    return b;
+    return look::pictureButton(parent, QLatin1String(name), geometry, look::kButtonFace,
+                               arrowIcon(icon, look::kPanel, 14));
 }
 
 } // namespace
 
-Form28::Form28(Module1& module)
-    : module_(module), adodc3_(new db::DataControl(this)), picture1_(new QWidget(this)) {
+Form28::Form28(Services& services, WindowHost& host)
+    : services_(services), host_(host), adodc3_(new db::DataControl(this)), picture1_(new QWidget(this)) {
     setObjectName(QStringLiteral("Form28"));
     setWindowTitle(QStringLiteral("Thumbnails"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -89,7 +90,7 @@ Form28::Form28(Module1& module)
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(px(10644), px(7920));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(53, 53, 60));
+    pal.setColor(QPalette::Window, look::kPanel);
     setPalette(pal);
     adodc3_->setObjectName(QStringLiteral("Adodc3"));
 
@@ -101,7 +102,7 @@ Form28::Form28(Module1& module)
     picture1_->setObjectName(QStringLiteral("Picture1"));
     picture1_->setAutoFillBackground(true);
     QPalette gp = picture1_->palette();
-    gp.setColor(QPalette::Window, QColor(53, 53, 60));
+    gp.setColor(QPalette::Window, look::kPanel);
     gp.setColor(QPalette::WindowText, palette().color(QPalette::Active, QPalette::WindowText));
     picture1_->setPalette(gp);
 
@@ -138,6 +139,7 @@ Form28::Form28(Module1& module)
         c.label->setFont(labelFont);
         c.label->setStyleSheet(
             QStringLiteral("QLabel { color: rgb(192,192,192); background: transparent; }"));
+        c.label->setTextFormat(Qt::PlainText);
         c.label->setGeometry(twRect(at.x(), at.y() + thumbs::kCellSize, thumbs::kCellSize, 200));
     }
     picture1_->setGeometry(twRect(120, 315, 10425, gridTop + 1800));
@@ -146,20 +148,21 @@ Form28::Form28(Module1& module)
 Form28::~Form28() = default;
 
 void Form28::load() {
-    ProgramState& state = module_.state();
+    ProgramState& state = services_.state;
     state.ExitOnUnload = false;
-    module_.unloadMainWindow();
+    host_.unloadMainWindow();
     pForceUnld = false;
     state.bThumbnailsOpen = true;
     try {
-        adodc3_->setConnection(db::Connection::open(db::files::pictureDatabasePath(module_.programFolder()),
-                                                    module_.keys().picture));
+        adodc3_->setConnection(db::Connection::open(db::files::pictureDatabasePath(services_.programFolder),
+                                                    services_.keys.picture));
         adodc3_->setRecordSource(db::RecordSource::pictures(
             state.SortByName,
             state.FilterByCategory ? std::optional<QString>(state.FilterCategory) : std::nullopt));
         adodc3_->refresh();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         // The window stays open without pictures; closing it brings the main window back.
+        qCWarning(lcViewers) << "the thumbnails cannot open the pictures:" << e.description();
     }
     for (Cell& c : cells_) {
         c.label->show();
@@ -182,7 +185,7 @@ void Form28::clearCells() {
 }
 
 void Form28::CmdPicturesXraysThumb_Click() {
-    ProgramState& state = module_.state();
+    ProgramState& state = services_.state;
     state.ExitOnUnload = false;
     state.bThumbPageReload = false;
     const unsigned generation = ++generation_;
@@ -208,8 +211,9 @@ void Form28::CmdPicturesXraysThumb_Click() {
             if (!scope.windowAlive() || !stillWanted(generation)) return;
         }
         if (rs.absolutePosition() <= 0) rs.moveLast();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         // No record set: the page stays empty.
+        qCWarning(lcViewers) << "the thumbnails page stays empty:" << e.description();
     }
     emit pageFilled();
 }
@@ -226,22 +230,24 @@ void Form28::fillCell(int k) {
         const QString xtent = rs.value(QStringLiteral("PhotoXtent")).toString();
         const qint64 size = rs.value(QStringLiteral("PhotoSize")).toString().trimmed().toLongLong();
         const QByteArray bytes = rs.getChunk(size);
-        const QString path = module_.programFolder() + QStringLiteral("/TmpPic2.") + xtent.right(3);
+        const QString path = services_.programFolder + QStringLiteral("/TmpPic2.") + xtent.right(3);
         QFile::remove(path);
         QFile out(path);
         if (!bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) {
             out.close();
             // Decoded at about the cell's size; the natural size still decides the fitting.
-            thumbnail = module_.pictureLoader().loadScaled(
+            thumbnail = services_.loader.loadScaled(
                 path, QSize(px(thumbs::kCellSize), px(thumbs::kCellSize)), &natural);
         }
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
+        qCWarning(lcViewers) << "cannot read the picture at" << position << ":" << e.description();
         thumbnail = QImage();
     }
 
     const QSize fitted = thumbnail.isNull() || !natural.isValid()
                              ? QSize()
-                             : thumbs::fitThumbnail(QSize(twips(natural.width()), twips(natural.height())));
+                             : fitting::fit(QSize(twips(natural.width()), twips(natural.height())),
+                                            {thumbs::kCellSize, thumbs::kCellSize});
     if (fitted.isEmpty()) {
         // A picture that cannot be read leaves an empty cell; its label and outline still show.
         c.image->clear();
@@ -263,13 +269,13 @@ void Form28::fillCell(int k) {
 }
 
 void Form28::Command1_Click() {
-    ProgramState& state = module_.state();
+    ProgramState& state = services_.state;
     state.ThumbStartPosition = thumbs::nextPageStart(std::max(state.ThumbStartPosition, 1));
     pReloadThumbPage();
 }
 
 void Form28::Command2_Click() {
-    ProgramState& state = module_.state();
+    ProgramState& state = services_.state;
     state.ThumbStartPosition = thumbs::previousPageStart(std::max(state.ThumbStartPosition, 1));
     pReloadThumbPage();
 }
@@ -278,7 +284,7 @@ void Form28::pReloadThumbPage() {
     // The window stays open; only the page is laid out again. A page still filling stops, because
     // the new layout takes its place. Nothing can change the records while the main window is gone,
     // so the record set is kept.
-    ProgramState& state = module_.state();
+    ProgramState& state = services_.state;
     state.bThumbPageReload = true;
     pForceUnld = false;
     state.bThumbnailsOpen = true;
@@ -289,7 +295,7 @@ void Form28::Image1_Click(int k) {
     Cell& c = cells_[k - 1];
     c.image->setCursor(Qt::WaitCursor);
     clickedPosition_ = thumbs::positionFromLabel(c.label->text()).value_or(0);
-    ProgramState& state = module_.state();
+    ProgramState& state = services_.state;
     state.ThumbReturn = moveForm1ToThumbnail();
     state.bThumbPageReload = false;
     close();
@@ -297,7 +303,7 @@ void Form28::Image1_Click(int k) {
 
 void Form28::closeEvent(QCloseEvent* event) {
     pForceUnld = true;
-    ProgramState& state = module_.state();
+    ProgramState& state = services_.state;
     state.ExitOnUnload = false;
     if (!state.bThumbPageReload) {
         int position = 0;
@@ -307,22 +313,18 @@ void Form28::closeEvent(QCloseEvent* event) {
             position = state.ReselectPosition;
             state.ReselectPosition = 0;
         }
-        module_.returnFromThumbnails(position);
+        host_.returnFromThumbnails(position);
     }
     state.ThumbReturn.clear();
     state.bThumbnailsOpen = false;
     event->accept();
     // Destroyed by the controller once this handler (and any page still filling) has unwound.
-    module_.releaseThumbnailsWindow();
+    host_.releaseThumbnailsWindow();
 }
 
 void Form28::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(53, 53, 60));
-    const int heightTwips = twips(height());
-    for (int i = 0; heightTwips - i * thumbs::kRampStep >= 0; ++i) {
-        const int y = px(heightTwips - i * thumbs::kRampStep);
-        p.setPen(thumbs::rampColour(i));
-        p.drawLine(0, y, width(), y);
-    }
+    if (background_.size() != size())
+        background_ = ramp::render(size(), ramp::kThumbnailsWindow,
+                                   {twips(height()), thumbs::kRampStep, ramp::Order::BottomUp}, look::kPanel);
+    QPainter(this).drawPixmap(0, 0, background_);
 }

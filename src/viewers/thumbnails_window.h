@@ -1,11 +1,13 @@
 #pragma once
 // Form28: the thumbnails window, pages of 24 pictures of the main list in a 6 x 4 grid.
+#include <QPixmap>
 #include <QWidget>
 #include <array>
 
 class QLabel;
 class QPushButton;
-class Module1;
+class WindowHost;
+struct Services;
 
 namespace db {
 class DataControl;
@@ -14,7 +16,7 @@ class DataControl;
 class Form28 : public QWidget {
     Q_OBJECT
   public:
-    explicit Form28(Module1& module);
+    Form28(Services& services, WindowHost& host);
     ~Form28() override;
 
     // The load handler: the main window goes away, the data control opens the main list's records.
@@ -60,8 +62,10 @@ class Form28 : public QWidget {
     void clearCells();
     bool stillWanted(unsigned generation) const;
 
-    Module1& module_;
+    Services& services_;
+    WindowHost& host_;
     db::DataControl* adodc3_;
+    QPixmap background_;
     QPushButton* command1_;
     QPushButton* command2_;
     QWidget* picture1_;

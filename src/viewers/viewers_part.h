@@ -3,13 +3,19 @@
 #include <QObject>
 #include <memory>
 
-class Form1;
 class Form27;
+class PictureNavigator;
+class QTimer;
+class QWidget;
+class Session;
+class WindowHost;
+struct Services;
 
 class ViewersPart : public QObject {
     Q_OBJECT
   public:
-    explicit ViewersPart(Form1& form);
+    ViewersPart(QWidget& window, Session& session, Services& services, PictureNavigator& navigator,
+                WindowHost& host);
     ~ViewersPart() override;
 
     // 1 full screen, 2 slide show.
@@ -21,13 +27,18 @@ class ViewersPart : public QObject {
     // Opens the thumbnails window at the current picture; the main window goes away meanwhile.
     void CmdPicturesXraysThumb_Click();
 
-    Form1& form() { return form_; }
     // The slide-show window, once a viewer has used it.
     Form27* slideShowWindow() const { return form27_.get(); }
 
   private:
     Form27& window();
+    // The slide-show window's buttons: Next and Previous without wrapping.
+    void stepBy(int direction);
 
-    Form1& form_;
+    Session& session_;
+    Services& services_;
+    PictureNavigator& navigator_;
+    WindowHost& host_;
+    QTimer& timer3_;
     std::unique_ptr<Form27> form27_;
 };

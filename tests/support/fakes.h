@@ -1,8 +1,8 @@
 #pragma once
 // Test doubles for the dialogs, shell, clock and random seams: they record and answer from a script.
-#include "app/clock.h"
-#include "app/dialogs.h"
-#include "app/shell.h"
+#include "session/clock.h"
+#include "session/dialogs.h"
+#include "session/shell.h"
 
 #include <QStringList>
 #include <deque>

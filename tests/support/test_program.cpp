@@ -1,6 +1,7 @@
 #include "test_program.h"
 
 #include "app/form1.h"
+#include "session/session.h"
 #include "db/connection.h"
 #include "db/data_control.h"
 #include "db/database_files.h"
@@ -22,7 +23,7 @@ TestProgram::TestProgram(bool createPictureDatabase) {
 TestProgram::~TestProgram() { module_.reset(); }
 
 Module1& TestProgram::start() {
-    module_ = std::make_unique<Module1>(folder(), AppServices{dialogs, shell, clock, random},
+    module_ = std::make_unique<Module1>(folder(), PlatformServices{dialogs, shell, clock, random},
                                         [this](int code) {
                                             if (onExit)
                                                 onExit(code);
@@ -37,6 +38,13 @@ Form1& TestProgram::form() {
     if (!f)
         throw std::runtime_error("no main window");
     return *f;
+}
+
+Session& TestProgram::session() {
+    Session* s = module_ ? module_->session() : nullptr;
+    if (!s)
+        throw std::runtime_error("no session");
+    return *s;
 }
 
 std::shared_ptr<db::Connection> TestProgram::openPictureDb() const {

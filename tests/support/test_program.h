@@ -2,6 +2,7 @@
 // A program folder in a temporary directory with fresh databases under test keys, and the program
 // controller started on it with the fakes.
 #include "fakes.h"
+#include "qt_printers.h"
 
 #include "app/module1.h"
 
@@ -12,6 +13,7 @@
 
 class Form1;
 class QComboBox;
+class Session;
 namespace db {
 class Connection;
 }
@@ -31,8 +33,9 @@ public:
     // Creates the controller and runs Main(); the main window (or the prompt) is then shown.
     Module1& start();
     Module1& module() { return *module_; }
-    // The current main window; fails the test when there is none.
+    // The current main window and its session; fail the test when there is none.
     Form1& form();
+    Session& session();
     // Exit codes the program asked to end with.
     const std::vector<int>& exitCodes() const { return exitCodes_; }
     // Runs when the program asks to end, before the exit code is recorded: what is on disk then is

@@ -1,6 +1,6 @@
-#include "category_icons.h"
+#include "look/category_icons.h"
 
-#include "arrow_icons.h"
+#include "look/drawn_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,18 +1,17 @@
-#include "picture_fitting.h"
+#include "imaging/picture_fitting.h"
 
 namespace fitting {
 
-QSize fitIntoFrame(QSize natural, QSize box, QSize limit) {
+QSize fit(QSize natural, QSize box, QSize keepBelow) {
     if (natural.width() <= 0 || natural.height() <= 0)
         return {0, 0};
-    if (natural.width() < limit.width() && natural.height() < limit.height())
+    if (natural.width() < keepBelow.width() && natural.height() < keepBelow.height())
         return natural;
     double w = box.width();
     double h = double(natural.height()) * w / natural.width();
     if (h >= box.height()) {
-        const double h0 = h;
+        w = w * box.height() / h;
         h = box.height();
-        w = w * h / h0;
     }
     return {int(w), int(h)};
 }

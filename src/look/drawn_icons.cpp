@@ -1,4 +1,4 @@
-#include "arrow_icons.h"
+#include "look/drawn_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,0 +1,18 @@
+#pragma once
+// The files the program writes into its folder for other programs to read (the editor, the paint
+// program, the browser pane, the help page). Pictures the program only reads itself are decoded in
+// memory and never written.
+#include <QByteArray>
+#include <QString>
+
+namespace temporary_files {
+
+// Replaces the file at path with bytes, readable and writable by the user alone from its first byte.
+// False when it could not be written whole (nothing is left at path then).
+bool writePrivate(const QString& path, const QByteArray& bytes);
+
+// "Help.mht" and every "TmpPic*.*" file of the folder: at the end of a run, and at the start for what
+// a run that was killed left behind.
+void removeAll(const QString& programFolder);
+
+} // namespace temporary_files

@@ -1,0 +1,35 @@
+#include "session/session.h"
+
+#include "db/connection.h"
+#include "db/data_control.h"
+
+namespace {
+
+std::unique_ptr<db::DataControl> dataControl(const char* name) {
+    auto control = std::make_unique<db::DataControl>();
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+
+} // namespace
+
+Session::Session()
+    : adodc3_(dataControl("Adodc3")), adodc1_(dataControl("Adodc1")),
+      adodcCategories_(dataControl("AdodcCategories")), adodcForm1Options_(dataControl("AdodcForm1Options")),
+      adodcOptions_(dataControl("AdodcOptions")) {}
+
+// The data controls go before the connections they share.
+Session::~Session() = default;
+
+void Session::openPictureDatabase(const QString& path, const QString& key) {
+    pictureDb_ = db::Connection::open(path, key);
+    for (db::DataControl* c : {adodcCategories_.get(), adodc3_.get(), adodc1_.get(), adodcForm1Options_.get()})
+        c->setConnection(pictureDb_);
+}
+
+void Session::openSettingsDatabase(const QString& path, const QString& key) {
+    settingsDb_ = db::Connection::open(path, key);
+    adodcOptions_->setConnection(settingsDb_);
+}
+
+int Session::pictureCount() { return adodc3_->isOpen() ? adodc3_->recordset().recordCount() : 0; }

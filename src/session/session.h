@@ -1,0 +1,47 @@
+#pragma once
+// The databases of one opening of the main window: the two connections and the five data
+// controls. Owned by the program controller outside the widget tree and released only after the
+// window that shows them is gone.
+#include <QString>
+#include <memory>
+
+namespace db {
+class Connection;
+class DataControl;
+} // namespace db
+
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Opens the picture database and hands it to Adodc3, Adodc1, AdodcCategories and
+    // AdodcForm1Options (none is refreshed). Throws db::DbError.
+    void openPictureDatabase(const QString& path, const QString& key);
+    // Opens the settings database for AdodcOptions. Throws db::DbError.
+    void openSettingsDatabase(const QString& path, const QString& key);
+
+    // The picture record set behind the list, the navigation and the detail boxes.
+    db::DataControl& Adodc3() { return *adodc3_; }
+    // A second record set over the same records, read for picture bytes.
+    db::DataControl& Adodc1() { return *adodc1_; }
+    db::DataControl& AdodcCategories() { return *adodcCategories_; }
+    // The picture database's Options (row 1 holds the user password).
+    db::DataControl& AdodcForm1Options() { return *adodcForm1Options_; }
+    // The settings database's Options (row 1 holds the sort, compression and width settings).
+    db::DataControl& AdodcOptions() { return *adodcOptions_; }
+
+    // The number of records of Adodc3, 0 when it is not open.
+    int pictureCount();
+
+private:
+    std::shared_ptr<db::Connection> pictureDb_;
+    std::shared_ptr<db::Connection> settingsDb_;
+    std::unique_ptr<db::DataControl> adodc3_;
+    std::unique_ptr<db::DataControl> adodc1_;
+    std::unique_ptr<db::DataControl> adodcCategories_;
+    std::unique_ptr<db::DataControl> adodcForm1Options_;
+    std::unique_ptr<db::DataControl> adodcOptions_;
+};
