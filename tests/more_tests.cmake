@@ -3,3 +3,4 @@ corvanta_test(details_test SOURCES details_test.cpp LIBS corvanta_app_test_suppo
 corvanta_test(add_pictures_test SOURCES add_pictures_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(rename_remove_test SOURCES rename_remove_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(categories_test SOURCES categories_test.cpp LIBS corvanta_app_test_support)
+corvanta_test(resources_test SOURCES resources_test.cpp LIBS corvanta_resources)
