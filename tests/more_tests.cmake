@@ -4,3 +4,4 @@ corvanta_test(add_pictures_test SOURCES add_pictures_test.cpp LIBS corvanta_app_
 corvanta_test(rename_remove_test SOURCES rename_remove_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(categories_test SOURCES categories_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(look_test SOURCES look_test.cpp LIBS corvanta_look)
+corvanta_test(resources_test SOURCES resources_test.cpp LIBS corvanta_resources)
