@@ -2,6 +2,7 @@
 
 #include "db/data_control.h"
 #include "db/db_error.h"
+#include "session/logging.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -43,8 +44,9 @@ void BoundField::fill() {
             if (rs.hasCurrent())
                 value = rs.value(field_).toString();
         }
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         // A record that vanished underneath shows as empty, like no record at all.
+        qCWarning(lcApp) << "cannot show" << field_ << ":" << e.description();
     }
     showText(value);
 }
@@ -84,7 +86,8 @@ void BoundField::store() {
         if (!control_.isOpen())
             return;
         control_.recordset().setValue(field_, typed.isEmpty() ? QVariant() : QVariant(typed));
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         // Without a current record there is nothing to hold the text; the next move refills the box.
+        qCInfo(lcApp) << "no record holds the text typed into" << field_ << ":" << e.description();
     }
 }

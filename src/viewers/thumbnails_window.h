@@ -19,7 +19,7 @@ class Form28 : public QWidget {
     Form28(Services& services, WindowHost& host);
     ~Form28() override;
 
-    // The load handler: the main window goes away, the data control opens the main list's records.
+    // Opening: the main window goes away, and the window's own record set opens the main list's records.
     void load();
     // Lays out the page that starts at ThumbStartPosition, cell by cell.
     void CmdPicturesXraysThumb_Click();

@@ -15,6 +15,8 @@ MsgResult FakeDialogs::message(QWidget*, const QString& text, const QString& tit
 
 QString FakeDialogs::inputBox(QWidget*, const QString& prompt, const QString& title, const QString& defaultText) {
     inputs.push_back({prompt, title, defaultText});
+    if (onInput)
+        onInput(inputs.back());
     if (inputAnswers.empty())
         return {};
     const QString r = inputAnswers.front();

@@ -35,8 +35,10 @@ public:
     std::deque<QString> inputAnswers;
     std::deque<QString> openAnswers;
     std::deque<QString> saveAnswers;
-    // Runs while a message box is "open", e.g. to check what the window looks like then.
+    // Run while a message box or an input box is "open", e.g. to check what the window looks like
+    // then, or to do what a user could do meanwhile.
     std::function<void(const Message&)> onMessage;
+    std::function<void(const Input&)> onInput;
 
     MsgResult message(QWidget*, const QString& text, const QString& title, MsgButtons buttons,
                       MsgIcon icon) override;
