@@ -272,6 +272,23 @@ TEST(Startup, LeftoverCompactedCopyIsRemoved) {
 
 // Every failure of the load ends the program with one message and leaves every file as it was;
 // the program never creates a picture database.
+namespace {
+QString* gLog = nullptr;
+// What the program logs while work runs.
+QString capturedLog(const std::function<void()>& work) {
+    QString log;
+    gLog = &log;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (gLog)
+            *gLog += m + QLatin1Char('\n');
+    });
+    work();
+    qInstallMessageHandler(previous);
+    gLog = nullptr;
+    return log;
+}
+} // namespace
+
 TEST(Startup, LoadFailuresEndTheProgramAndChangeNoFile) {
     const auto replacePictureDb = [](const QByteArray& bytes) {
         return [bytes](TestProgram& p) {
@@ -282,19 +299,26 @@ TEST(Startup, LoadFailuresEndTheProgramAndChangeNoFile) {
     const auto deleteOptions = [](std::shared_ptr<db::Connection> conn) {
         db::Statement(*conn, QStringLiteral("DELETE FROM Options")).step();
     };
+    // What the log must say, so the failures can be told apart while the user sees one message.
+    const QString missing = QStringLiteral("Could not find file");
+    const QString notDatabase = QStringLiteral("Not a valid password, or not a database file.");
     const struct {
         const char* what;
         std::function<void(TestProgram&)> damage;
+        QStringList logged;
     } failures[] = {
         {"picture database missing",
-         [](TestProgram& p) { ASSERT_TRUE(QFile::remove(db::files::pictureDatabasePath(p.folder()))); }},
+         [](TestProgram& p) { ASSERT_TRUE(QFile::remove(db::files::pictureDatabasePath(p.folder()))); },
+         {missing, "Corvanta.mdb"}},
         {"wrong key",
          [](TestProgram& p) {
              QSettings ini(db::files::keySettingsPath(p.folder()), QSettings::IniFormat);
              ini.setValue(QStringLiteral("Database/PictureKey"), QStringLiteral("not the key"));
-         }},
-        {"not a database", replacePictureDb("Corvanta picture list\r\nnothing to see here\r\n")},
-        {"empty picture database file", replacePictureDb({})},
+         },
+         {notDatabase, "Corvanta.mdb"}},
+        {"not a database", replacePictureDb("Corvanta picture list\r\nnothing to see here\r\n"),
+         {notDatabase, "Corvanta.mdb"}},
+        {"empty picture database file", replacePictureDb({}), {"no such table: Categories"}},
         {"damaged settings database",
          [](TestProgram& p) {
              QFile f(db::files::settingsDatabasePath(p.folder()));
@@ -307,22 +331,30 @@ TEST(Startup, LoadFailuresEndTheProgramAndChangeNoFile) {
                  bytes[at] = char(bytes[at] ^ 0x5a);
              f.seek(0);
              f.write(bytes);
-         }},
+         },
+         {"cannot start"}},
         {"settings file not a database",
          [](TestProgram& p) {
              QFile::remove(db::files::settingsDatabasePath(p.folder()));
              ASSERT_TRUE(
                  testpics::writeFile(db::files::settingsDatabasePath(p.folder()), QByteArray(5000, 'x')));
-         }},
-        {"picture Options without rows", [&](TestProgram& p) { deleteOptions(p.openPictureDb()); }},
-        {"settings Options without rows", [&](TestProgram& p) { deleteOptions(p.openSettingsDb()); }},
+         },
+         {notDatabase, "Settings.mdb"}},
+        {"picture Options without rows", [&](TestProgram& p) { deleteOptions(p.openPictureDb()); },
+         {"picture database's Options table has no rows"}},
+        {"settings Options without rows", [&](TestProgram& p) { deleteOptions(p.openSettingsDb()); },
+         {"settings database's Options table has no rows"}},
     };
     for (const auto& f : failures) {
         TestProgram program;
         writeSettings(program);
         f.damage(program);
         const QMap<QString, QByteArray> before = snapshot(program.folder());
-        program.start();
+        const QString log = capturedLog([&] { program.start(); });
+        for (const QString& words : f.logged)
+            EXPECT_TRUE(log.contains(words)) << f.what << " logged " << log.toStdString();
+        for (const QString& key : {TestProgram::pictureKey(), TestProgram::settingsKey(), QStringLiteral("not the key")})
+            EXPECT_FALSE(log.contains(key)) << f.what << ": a key in the log";
         ASSERT_EQ(program.dialogs.messages.size(), 1u) << f.what;
         EXPECT_EQ(program.dialogs.messages[0].text, kEnded) << f.what;
         EXPECT_EQ(program.dialogs.messages[0].buttons, MsgButtons::Ok) << f.what;

@@ -1,7 +1,10 @@
 #include "session/session.h"
 
+#include "session/logging.h"
+
 #include "db/connection.h"
 #include "db/data_control.h"
+#include "db/db_error.h"
 
 namespace {
 
@@ -21,14 +24,28 @@ Session::Session()
 // The data controls go before the connections they share.
 Session::~Session() = default;
 
+namespace {
+
+// The log says which file could not be opened and why; the key never appears.
+std::shared_ptr<db::Connection> openLogged(const QString& path, const QString& key) {
+    try {
+        return db::Connection::open(path, key);
+    } catch (const db::DbError& e) {
+        qCCritical(lcSession) << "cannot open" << path << ":" << e.description();
+        throw;
+    }
+}
+
+} // namespace
+
 void Session::openPictureDatabase(const QString& path, const QString& key) {
-    pictureDb_ = db::Connection::open(path, key);
+    pictureDb_ = openLogged(path, key);
     for (db::DataControl* c : {adodcCategories_.get(), adodc3_.get(), adodc1_.get(), adodcForm1Options_.get()})
         c->setConnection(pictureDb_);
 }
 
 void Session::openSettingsDatabase(const QString& path, const QString& key) {
-    settingsDb_ = db::Connection::open(path, key);
+    settingsDb_ = openLogged(path, key);
     adodcOptions_->setConnection(settingsDb_);
 }
 
