@@ -22,6 +22,7 @@ void MainWindowNavigator::stopSlideShow() { timer3_.stop(); }
 const QImage& MainWindowNavigator::currentPicture() const { return display_.picture(); }
 void MainWindowNavigator::setCurrentPicture(const QImage& picture) { display_.setPicture(picture); }
 void MainWindowNavigator::setPictureShown(bool shown) { display_.image()->setVisible(shown); }
+QRect MainWindowNavigator::pictureFrameGeometry() const { return display_.frame()->geometry(); }
 bool MainWindowNavigator::compressBmpOnAdd() const { return checkCompress_.isChecked(); }
 
 void MainWindowNavigator::setBusy(bool busy) {

@@ -24,6 +24,7 @@ public:
     const QImage& currentPicture() const override;
     void setCurrentPicture(const QImage& picture) override;
     void setPictureShown(bool shown) override;
+    QRect pictureFrameGeometry() const override;
     void setBusy(bool busy) override;
     bool compressBmpOnAdd() const override;
 

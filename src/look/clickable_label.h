@@ -11,10 +11,15 @@ public:
 signals:
     // May close the window that holds the label: receivers must not rely on it afterwards.
     void clicked();
+    void doubleClicked();
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
         e->accept();
         emit clicked();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        e->accept();
+        emit doubleClicked();
     }
 };

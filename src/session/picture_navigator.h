@@ -1,6 +1,7 @@
 #pragma once
 // What the commands of the main window may ask of its picture list and its display.
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 class QTimer;
@@ -37,6 +38,8 @@ public:
     // Puts a picture into the display (the add sequence shows what it adds).
     virtual void setCurrentPicture(const QImage& picture) = 0;
     virtual void setPictureShown(bool shown) = 0;
+    // Where the picture frame lies in the window (the browser pane is laid exactly over it).
+    virtual QRect pictureFrameGeometry() const = 0;
     // The hourglass over the window and the picture while a command works.
     virtual void setBusy(bool busy) = 0;
 
