@@ -7,7 +7,7 @@
 #include "app/form3.h"
 #include "app/picture_list_part.h"
 #include "look/twips.h"
-#include "app/user_password.h"
+#include "session/user_password.h"
 #include "db/connection.h"
 #include "db/data_control.h"
 #include "db/database_files.h"

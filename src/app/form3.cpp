@@ -1,12 +1,11 @@
 #include "form3.h"
 
-#include "user_password.h"
-
 #include "look/gradient_ramp.h"
 #include "look/look.h"
 #include "look/twips.h"
 #include "session/services.h"
 #include "session/session.h"
+#include "session/user_password.h"
 
 #include "db/data_control.h"
 #include "db/db_error.h"

@@ -1,4 +1,4 @@
-#include "user_password.h"
+#include "session/user_password.h"
 
 #include <sodium.h>
 #include <stdexcept>
