@@ -1,0 +1,201 @@
+#include "maintenance/password_window.h"
+
+#include "maintenance/password_change_rules.h"
+#include "maintenance/small_window_surface.h"
+
+#include "look/look.h"
+#include "look/twips.h"
+#include "session/services.h"
+#include "session/session.h"
+
+#include "db/data_control.h"
+#include "db/db_error.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+
+namespace {
+
+const QColor kFormBack{227, 227, 251};
+const QColor kLabelText{53, 53, 60};
+const QColor kCaptionText{38, 38, 43};
+const QColor kWarningText{128, 0, 0};
+
+QLabel* label(QWidget* panel, const char* name, const QString& text, const QColor& colour, bool bold,
+              QPoint twipsAt) {
+    auto* l = new QLabel(text, panel);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    QFont f = l->font();
+    f.setBold(bold);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(colour.name()));
+    l->adjustSize();
+    l->move(px(twipsAt.x()), px(twipsAt.y()));
+    return l;
+}
+
+QLineEdit* passwordBox(QWidget* panel, const char* name, const QRect& geometry) {
+    auto* box = new QLineEdit(panel);
+    box->setObjectName(QLatin1String(name));
+    box->setEchoMode(QLineEdit::Password);
+    box->setMaxLength(100);
+    box->setGeometry(geometry);
+    QFont f = box->font();
+    f.setBold(true);
+    box->setFont(f);
+    box->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(163,163,188); color: rgb(81,81,125); }"));
+    return box;
+}
+
+QPushButton* button(QWidget* window, const char* name, const QString& caption, const QRect& geometry) {
+    QPushButton* b = look::pictureButton(window, QLatin1String(name), geometry, look::kButtonFace, QIcon());
+    b->setText(caption);
+    return b;
+}
+
+} // namespace
+
+Form4::Form4(Services& services, Session& session, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), services_(services),
+      session_(session), panel_(new QWidget(this)) {
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Change Password"));
+    setModal(true);
+    setFixedSize(px(6804), px(3540));
+    setFont(look::smallWindowFont());
+
+    panel_->setObjectName(QStringLiteral("Picture1"));
+    panel_->setGeometry(twRect(330, 240, 6075, 2985));
+    look::colour(panel_, look::kPanelLight, kLabelText);
+
+    label2_ = label(panel_, "Label2", QStringLiteral("Enter Password"), kLabelText, false, {960, 150});
+    label3_ = label(panel_, "Label3", QStringLiteral("Current Pwd"), kCaptionText, true, {1290, 590});
+    text1_ = passwordBox(panel_, "Text1", twRect(2730, 530, 2780, 330));
+    label4_ = label(panel_, "Label4", QStringLiteral("New Pwd"), kCaptionText, true, {1290, 1080});
+    text2_ = passwordBox(panel_, "Text2", twRect(2730, 1020, 2780, 330));
+    lb1_ = label(panel_, "Lb1", QStringLiteral("Make sure you remember the New Password"), kWarningText, true,
+                 {570, 1620});
+    // Centred between the panel's edges: as far from the right one as from the left.
+    lb1_->setGeometry(twRect(570, 1620, 6075 - 2 * 570, 300));
+    lb1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label1_ =
+        label(panel_, "Label1",
+              QStringLiteral("Write Down your Password. If you forget it, you will not be able to open your "
+                             "Data Base. Also make a New Backup."),
+              kLabelText, false, {510, 1950});
+    label1_->setWordWrap(true);
+    label1_->setGeometry(twRect(510, 1950, 5040, 495));
+    label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    command1_ = button(this, "Command1", QStringLiteral("OK"), twRect(1905, 3000, 1350, 420));
+    command2_ = button(this, "Command2", QStringLiteral("Cancel"), twRect(3660, 3000, 1350, 420));
+    // Enter in either box confirms; the cancel button never takes it over.
+    command1_->setDefault(true);
+    command2_->setAutoDefault(false);
+    connect(command1_, &QPushButton::clicked, this, &Form4::Command1_Click);
+    connect(command2_, &QPushButton::clicked, this, &Form4::Command2_Click);
+    text1_->setFocus();
+
+    if (const QScreen* s = screen()) {
+        const QRect avail = s->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void Form4::paintEvent(QPaintEvent*) {
+    if (surface_.size() != size()) surface_ = smallWindowSurface(size(), kFormBack);
+    QPainter(this).drawPixmap(0, 0, surface_);
+}
+
+void Form4::Command1_Click() {
+    if (confirmed_) {
+        accept();
+        return;
+    }
+    if (text1_->text().isEmpty() && text2_->text().isEmpty()) {
+        services_.dialogs.beep();
+        return;
+    }
+    try {
+        db::RecordSet& options = session_.AdodcForm1Options().recordset();
+        options.setAbsolutePosition(1);
+        switch (password_change::checkCurrent(options.value(2).toString(), text1_->text())) {
+        case password_change::CurrentCheck::EnterCurrent:
+            services_.dialogs.message(this, QStringLiteral("Enter Current Password"));
+            return;
+        case password_change::CurrentCheck::Invalid:
+            refuse(QStringLiteral("Invalid Current Password"));
+            return;
+        case password_change::CurrentCheck::Accepted:
+            break;
+        }
+    } catch (const db::DbError& e) {
+        services_.dialogs.message(this, e.description());
+        return;
+    }
+    save();
+}
+
+void Form4::refuse(const QString& message) {
+    services_.dialogs.message(this, message);
+    text1_->clear();
+    text2_->clear();
+    text1_->setFocus();
+}
+
+void Form4::save() {
+    setCursor(Qt::WaitCursor);
+    // The hourglass shows and the window is painted, but no click or key is taken during the pause.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::msleep(1000);
+    QString description;
+    try {
+        const QVariant stored = password_change::storedValue(text2_->text());
+        db::RecordSet& options = session_.AdodcForm1Options().recordset();
+        options.setAbsolutePosition(1);
+        options.setValue(2, stored);
+        try {
+            options.update();
+        } catch (const db::DbError&) {
+            // Nothing refused may stay pending: the next move of the record set would try it again.
+            options.cancelUpdate();
+            throw;
+        }
+        services_.state.SessionPassword = stored.toString();
+    } catch (const db::DbError& e) {
+        description = e.description();
+    } catch (const std::exception& e) {
+        // The hash could not be made (no memory): nothing was written.
+        description = QString::fromLocal8Bit(e.what());
+    }
+    unsetCursor();
+    if (!description.isEmpty()) {
+        services_.dialogs.message(this, description);
+        return;
+    }
+    showConfirmation();
+}
+
+void Form4::showConfirmation() {
+    confirmed_ = true;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lb1_, label2_, label3_, label4_, text1_, text2_, command2_})
+        w->hide();
+    QFont f = label1_->font();
+    f.setPointSizeF(10);
+    label1_->setFont(f);
+    label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label1_->setText(changedText());
+    command1_->move(width() / 2 - command1_->width() / 2, command1_->y());
+    command1_->setFocus();
+}
+
+void Form4::Command2_Click() {
+    reject();
+}
