@@ -453,34 +453,14 @@ TEST(GifCanvas, TakesInTheScreenAndEveryFrame) {
 }
 
 TEST_F(ImagingTest, SmallFilesDeclaringHugePicturesAreRefusedOnEveryPath) {
-    // Each file is a few hundred bytes to a few KB and declares a picture over the cap; the same
-    // file made a tenth as wide and high decodes, so the refusal is the cap's doing.
-    const struct {
-        const char* name;
-        std::function<QByteArray(int, int)> make;
-        QSize huge;
-        bool magick;
-    } cases[] = {
-        {"bomb.png",
-         [](int w, int h) { return testpics::pngZeros(w, h, w > 2000 ? 4 : h); },
-         {11000, 11000},
-         true},
-        {"bomb.tif", testpics::tiffStripes, {11000, 11000}, true},
-        {"bomb.gif",
-         [](int w, int h) {
-             return testpics::gifWithFrames({w, h}, {{0, 0, w, h}});
-         },
-         {65535, 2000},
-         false},
-        {"bomb.bmp", testpics::bmpRle8, {11000, 11000}, false},
-    };
-    for (const auto& c : cases) {
+    // The same kind of file a tenth as wide and high decodes, so each refusal is the cap's doing.
+    for (const testpics::HugeDeclaration& c : testpics::hugeDeclarations()) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
-        const QSize modest = c.huge / 10;
-        EXPECT_EQ(loader_.loadBytes(c.make(modest.width(), modest.height()), name).size(), modest);
+        const QSize modest = c.declared / 10;
+        EXPECT_EQ(loader_.loadBytes(c.make(modest), name).size(), modest);
 
-        const QByteArray bytes = c.make(c.huge.width(), c.huge.height());
+        const QByteArray bytes = c.make(c.declared);
         EXPECT_LT(bytes.size(), 4096);
         const QString file = write(name, bytes);
         QSignalSpy failures(&host_, &ProcessingHost::loadFailed);
@@ -493,7 +473,7 @@ TEST_F(ImagingTest, SmallFilesDeclaringHugePicturesAreRefusedOnEveryPath) {
         EXPECT_TRUE(loader_.loadBytesScaled(bytes, name, QSize(200, 200), &natural).isNull());
         EXPECT_FALSE(natural.isValid());
         // Magick++ refusals are its failures to open, as for any other unreadable file.
-        EXPECT_EQ(failures.size(), c.magick ? 4 : 0);
+        EXPECT_EQ(failures.size(), imaging::isDecodedByMagick(name) ? 4 : 0);
     }
 }
 

@@ -634,6 +634,23 @@ QByteArray tiffStripes(int width, int height) {
     return out + strip;
 }
 
+QList<HugeDeclaration> hugeDeclarations() {
+    const auto png = [](const QSize& size) {
+        const qint64 rawBytes = qint64(size.height()) * (1 + 3 * qint64(size.width()));
+        return pngZeros(size.width(), size.height(), rawBytes <= (16 << 20) ? size.height() : 4);
+    };
+    const auto tiff = [](const QSize& size) { return tiffStripes(size.width(), size.height()); };
+    // Qt lays every frame on a canvas the size of the logical screen, whatever the frame's size.
+    const auto gif = [](const QSize& size) { return gifWithFrames(size, {QRect(0, 0, 1, 1)}); };
+    const auto bmp = [](const QSize& size) { return bmpRle8(size.width(), size.height()); };
+    return {
+        {"bomb.png", {11000, 11000}, png},
+        {"bomb.tif", {11000, 11000}, tiff},
+        {"bomb.gif", {65535, 2000}, gif},
+        {"bomb.bmp", {11000, 11000}, bmp},
+    };
+}
+
 QByteArray tgaHeaderOnly(int width, int height) {
     QByteArray out = encodeTga(QImage(1, 1, QImage::Format_RGB32)).left(18);
     out[12] = char(width & 0xff);

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 namespace testpics {
 // A w x h picture with a colour ramp, so scaling and conversions are visible.
 QImage pattern(int w, int h);
@@ -65,6 +67,18 @@ QByteArray pngZeros(int width, int height, int rowsStored);
 // A width x height black-and-white deflated TIFF of vertical stripes, 4 pixels white then 4 black,
 // starting at the left edge; its strips all point at the same compressed bytes.
 QByteArray tiffStripes(int width, int height);
+
+// A kind of small file that declares a huge picture: the four a tester found.
+struct HugeDeclaration {
+    const char* name; // a file name, whose ending picks the decoder
+    QSize declared;   // the size the file declares
+    // The same kind of file declaring another size, complete when its pixels are made of a few MB
+    // (the PNG of the declared size holds only its first rows, as a cut file would).
+    std::function<QByteArray(const QSize&)> make;
+};
+// A PNG and a deflated TIFF of 11000 x 11000, a GIF whose logical screen is 65535 x 2000 (its one
+// frame a single pixel) and an RLE8 BMP of 11000 x 11000, each a few hundred bytes to a few KB.
+QList<HugeDeclaration> hugeDeclarations();
 
 // The JPEG with an application segment (marker 0xe0..0xef) holding payload inserted after SOI.
 QByteArray withJpegSegment(const QByteArray& jpeg, int marker, const QByteArray& payload);
