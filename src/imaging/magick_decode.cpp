@@ -27,19 +27,20 @@ std::mutex& magickDecodeLock() {
     return lock;
 }
 
-void prepare(Magick::Image& image, const QString& coder) {
+void useCoder(Magick::Image& image, const QString& coder) {
     // Warnings (odd tags, unknown chunks) leave a usable picture; only errors throw.
     image.quiet(true);
     // An explicit magick makes ImageMagick use that coder even when the bytes claim another.
     // It must be set on the image before reading: read(blob, magick) loses it for coders that
     // have no signature of their own (TGA, WBMP).
     image.magick(coder.toStdString());
-    // Only the first frame is wanted. A Photo CD chooses its resolution by scene, so it keeps
-    // the coder's default.
-    if (coder != QLatin1String("PCD")) {
-        image.subImage(0);
-        image.subRange(1);
-    }
+}
+
+void firstFrameOnly(Magick::Image& image, const QString& coder) {
+    // A Photo CD chooses its resolution by scene, so it keeps the coder's default.
+    if (coder == QLatin1String("PCD")) return;
+    image.subImage(0);
+    image.subRange(1);
 }
 
 // The image's size, or an invalid size when it has no pixels or more than a QImage can hold.
@@ -49,10 +50,12 @@ QSize sizeOf(const Magick::Image& image) {
     return QSize(int(image.columns()), int(image.rows()));
 }
 
-// The size the header declares; ping() reads the header and no pixels.
+// The size the first frame's header declares; ping() reads headers and no pixels. It reads every
+// frame's header: asked for the first frame only, the PBM/PGM/PPM coder of ImageMagick 6.9.11 leaks
+// a little memory on each call.
 QSize declaredSize(const Magick::Blob& blob, const QString& coder) {
     Magick::Image header;
-    prepare(header, coder);
+    useCoder(header, coder);
     try {
         header.ping(blob);
     } catch (const Magick::Warning& warning) {
@@ -103,7 +106,8 @@ QImage decodeWithMagick(const QByteArray& bytes, const QString& coder, QSize* na
             return {};
         }
         Magick::Image image;
-        prepare(image, coder);
+        useCoder(image, coder);
+        firstFrameOnly(image, coder);
         try {
             image.read(blob);
         } catch (const Magick::Warning& warning) {
