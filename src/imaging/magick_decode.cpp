@@ -67,7 +67,7 @@ QSize declaredSize(const Magick::Blob& blob, const QString& coder) {
 QImage toQImage(Magick::Image& image) {
     const auto cs = image.colorSpace();
     // Exporting takes the stored channels as they are, so CMYK, YCC and the like must become RGB
-    // first (in place, no second pixel cache).
+    // first.
     if (cs != Magick::sRGBColorspace && cs != Magick::GRAYColorspace && cs != Magick::UndefinedColorspace)
         image.colorSpace(Magick::sRGBColorspace);
 
