@@ -7,6 +7,8 @@
 
 #include <array>
 
+Q_LOGGING_CATEGORY(lcProgramPictures, "corvanta.resources")
+
 // A static library's resources are registered only when asked for; Q_INIT_RESOURCE must stand
 // outside any namespace.
 static void registerPictures() {
@@ -20,9 +22,6 @@ static void registerPictures() {
 namespace programPictures {
 
 namespace {
-
-// File-local: the session library names its own categories, and both link into the windows.
-Q_LOGGING_CATEGORY(lcResources, "corvanta.resources")
 
 // A picture's row: which it is, its name among the resources, and its size in pixels.
 template <typename Enum> struct Named {
@@ -95,7 +94,7 @@ void appendAll(QList<PictureResource>& list, const std::array<Named<Enum>, N>& t
 QPixmap drawSvg(const PictureResource& picture, qreal devicePixelRatio) {
     QSvgRenderer renderer(picture.path);
     if (!renderer.isValid()) {
-        qCWarning(lcResources) << "cannot draw" << picture.path;
+        qCWarning(lcProgramPictures) << "cannot draw" << picture.path;
         return {};
     }
     renderer.setAspectRatioMode(Qt::KeepAspectRatio);
@@ -140,7 +139,7 @@ QPixmap pixmap(Picture picture, qreal devicePixelRatio) {
     const PictureResource found = resource(picture);
     if (!found.path.endsWith(QLatin1String(".svg"))) {
         QPixmap loaded(found.path);
-        if (loaded.isNull()) qCWarning(lcResources) << "cannot load" << found.path;
+        if (loaded.isNull()) qCWarning(lcProgramPictures) << "cannot load" << found.path;
         return loaded;
     }
     return drawSvg(found, devicePixelRatio);

@@ -515,30 +515,3 @@ TEST_F(AddPictures, PasteRefusedForDuplicateOrLongNameLeavesNoFile) {
     EXPECT_EQ(count(), 1);
     expectCleanedUp();
 }
-
-TEST_F(AddPictures, TemporaryButtonsReachTheCommands) {
-    start(false);
-    const std::pair<const char*, const char*> buttons[] = {{"TempAddButton", "Add"},
-                                                           {"TempPasteButton", "Paste"},
-                                                           {"TempRenameButton", "Rename"},
-                                                           {"TempRemoveButton", "Delete"}};
-    for (const auto& [objectName, text] : buttons) {
-        auto* b = form().findChild<QPushButton*>(QLatin1String(objectName));
-        ASSERT_TRUE(b) << objectName;
-        EXPECT_EQ(b->text(), QLatin1String(text));
-        EXPECT_TRUE(b->isVisible());
-    }
-    auto* hidden = form().findChild<QPushButton*>(QStringLiteral("CmdPicturesXraysOpen"));
-    ASSERT_TRUE(hidden);
-    EXPECT_TRUE(hidden->isHidden());
-    hidden->click();
-    EXPECT_EQ(program.dialogs.openFilters.size(), 1u);
-    auto* add = form().findChild<QPushButton*>(QStringLiteral("TempAddButton"));
-    auto* pasteButton = form().findChild<QPushButton*>(QStringLiteral("TempPasteButton"));
-    program.dialogs.openAnswers.push_back(source(QStringLiteral("clicked.png"), png(8, 8)));
-    add->click();
-    EXPECT_TRUE(stored(QStringLiteral("clicked")).found);
-    QGuiApplication::clipboard()->clear();
-    pasteButton->click();
-    EXPECT_EQ(program.dialogs.messageTexts(), QStringList{add_rules::noClipboardPictureText()});
-}

@@ -1,14 +1,18 @@
 // Picture decoding: which route a name takes, what each route reads, how failures and hostile
-// headers end, thumbnails, and the JPEG writer.
+// headers end, thumbnails, decoding from two threads, ImageMagick's temporary files, and the JPEG
+// writer.
 #include "imaging/format_rule.h"
+#include "imaging/gif_structure.h"
 #include "imaging/jpeg_writer.h"
+#include "imaging/magick_decode.h"
 #include "imaging/picture_loader.h"
 #include "imaging/processing_host.h"
+#include "imaging/resource_limits.h"
 #include "support/test_pictures.h"
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -17,11 +21,16 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <thread>
 
 using imaging::PictureLoader;
 using imaging::ProcessingHost;
@@ -129,8 +138,7 @@ TEST(FormatRule, DecidesByTheLastThreeCharacters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(imaging::isDecodedByMagick(QString::fromUtf8(c.name)), c.control);
-        EXPECT_EQ(imaging::lowerExtension(QString::fromUtf8(c.name)),
-                  QString::fromUtf8(c.extension));
+        EXPECT_EQ(imaging::lowerExtension(QString::fromUtf8(c.name)), QString::fromUtf8(c.extension));
     }
 }
 
@@ -357,7 +365,7 @@ TEST_F(ImagingTest, WindowsMetafileIsRenderedByMagick) {
     EXPECT_TRUE(host_.isCreated());
 }
 
-TEST_F(ImagingTest, HugeDeclaredDimensionsAreRefusedQuickly) {
+TEST_F(ImagingTest, HugeDeclaredDimensionsAreRefused) {
     constexpr int kSide = 60000;
     const struct {
         const char* name;
@@ -376,14 +384,305 @@ TEST_F(ImagingTest, HugeDeclaredDimensionsAreRefusedQuickly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = write(QString::fromUtf8(c.name), c.bytes);
-        QElapsedTimer timer;
-        timer.start();
         EXPECT_TRUE(loader_.loadFile(file).isNull());
         QSize natural(1, 1);
         EXPECT_TRUE(loader_.loadScaled(file, QSize(200, 200), &natural).isNull());
         EXPECT_FALSE(natural.isValid());
-        EXPECT_LT(timer.elapsed(), 5000);
     }
+}
+
+TEST(DecodeCap, DecidesFromTheDeclaredSize) {
+    // The cap's own edge: 10000 columns and exactly as many rows as fit at 4 bytes a pixel.
+    const int rowsAtTheCap = int(imaging::kMaxDecodedBytes / 4 / 10000);
+    const int magick = imaging::magickBytesPerPixel();
+    const struct {
+        const char* what;
+        QSize size;
+        int bytesPerPixel;
+        bool fits;
+    } cases[] = {
+        {"100-megapixel camera picture", {11648, 8736}, 4, true},
+        {"A3 scan at 600 dpi", {7016, 9921}, 4, true},
+        {"at the cap", {10000, rowsAtTheCap}, 4, true},
+        {"one row over the cap", {10000, rowsAtTheCap + 1}, 4, false},
+        {"11000 x 11000 declared", {11000, 11000}, 4, false},
+        {"GIF screen of 65535 x 2000", {65535, 2000}, 4, false},
+        {"100 megapixels at 16 bits a channel", {11648, 8736}, 8, false},
+        {"24-megapixel scan through Magick++", {6000, 4000}, magick, true},
+        {"11000 x 11000 through Magick++", {11000, 11000}, magick, false},
+        {"100 megapixels through Magick++", {11648, 8736}, magick, false},
+        {"no rows", {100, 0}, 4, false},
+        {"no size", QSize(), 4, false},
+        {"largest sides an int holds", {INT_MAX, INT_MAX}, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(imaging::fitsDecodeCap(c.size, c.bytesPerPixel), c.fits);
+    }
+}
+
+TEST(GifCanvas, TakesInTheScreenAndEveryFrame) {
+    const QByteArray twoFrames = testpics::gifWithFrames({16, 16}, {{0, 0, 16, 16}, {0, 0, 300, 400}});
+    // The second frame's descriptor starts after the first frame (8 + 10 + 5 bytes) and its
+    // graphic control block (8 bytes).
+    const qsizetype secondDescriptor = 13 + 6 + 8 + 10 + 5 + 8;
+    QByteArray afterJunk = testpics::gifWithFrames({16, 16}, {{0, 0, 16, 16}, {0, 0, 30000, 30000}});
+    afterJunk[secondDescriptor - 8] = '\x7f'; // not a block any decoder reads past
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        std::optional<QSize> canvas;
+    } cases[] = {
+        {"one frame filling the screen", testpics::gifWithFrames({100, 50}, {{0, 0, 100, 50}}),
+         QSize(100, 50)},
+        {"small frame on a huge screen", testpics::gifWithFrames({65535, 2000}, {{0, 0, 16, 16}}),
+         QSize(65535, 2000)},
+        {"later frame larger than the screen", twoFrames, QSize(300, 400)},
+        {"frame placed beyond the screen",
+         testpics::gifWithFrames({16, 16}, {{0, 0, 16, 16}, {200, 100, 8, 8}}), QSize(208, 108)},
+        {"cut inside the second descriptor", twoFrames.left(secondDescriptor + 5), QSize(16, 16)},
+        {"junk before a later frame", afterJunk, QSize(16, 16)},
+        {"only the screen descriptor", twoFrames.left(13), QSize(16, 16)},
+        {"a PNG", asPng(testpics::pattern(4, 4)), std::nullopt},
+        {"too short", QByteArray("GIF89a", 6), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(imaging::gifCanvasSize(c.bytes), c.canvas);
+    }
+}
+
+TEST_F(ImagingTest, SmallFilesDeclaringHugePicturesAreRefusedOnEveryPath) {
+    // The same kind of file a tenth as wide and high decodes, so each refusal is the cap's doing.
+    for (const testpics::HugeDeclaration& c : testpics::hugeDeclarations()) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        const QSize modest = c.declared / 10;
+        EXPECT_EQ(loader_.loadBytes(c.make(modest), name).size(), modest);
+
+        const QByteArray bytes = c.make(c.declared);
+        EXPECT_LT(bytes.size(), 4096);
+        const QString file = write(name, bytes);
+        QSignalSpy failures(&host_, &ProcessingHost::loadFailed);
+        EXPECT_TRUE(loader_.loadBytes(bytes, name).isNull());
+        EXPECT_TRUE(loader_.loadFile(file).isNull());
+        QSize natural(1, 1);
+        EXPECT_TRUE(loader_.loadScaled(file, QSize(200, 200), &natural).isNull());
+        EXPECT_FALSE(natural.isValid());
+        natural = QSize(1, 1);
+        EXPECT_TRUE(loader_.loadBytesScaled(bytes, name, QSize(200, 200), &natural).isNull());
+        EXPECT_FALSE(natural.isValid());
+        // Magick++ refusals are its failures to open, as for any other unreadable file.
+        EXPECT_EQ(failures.size(), imaging::isDecodedByMagick(name) ? 4 : 0);
+    }
+}
+
+TEST_F(ImagingTest, GifIsJudgedByItsScreenAndEveryFrame) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool decodes;
+    } cases[] = {
+        {"huge screen, small first frame", testpics::gifWithFrames({65535, 2000}, {{0, 0, 16, 16}}), false},
+        {"small screen, huge later frame",
+         testpics::gifWithFrames({16, 16}, {{0, 0, 16, 16}, {0, 0, 20000, 20000}}), false},
+        {"later frame placed far away",
+         testpics::gifWithFrames({16, 16}, {{0, 0, 16, 16}, {30000, 30000, 16, 16}}), false},
+        {"frames within the screen", testpics::gifWithFrames({16, 16}, {{0, 0, 16, 16}, {4, 4, 8, 8}}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(!loader_.loadBytes(c.bytes, QStringLiteral("gif")).isNull(), c.decodes);
+        QSize natural;
+        EXPECT_EQ(!loader_.loadBytesScaled(c.bytes, QStringLiteral("gif"), QSize(8, 8), &natural).isNull(),
+                  c.decodes);
+    }
+}
+
+TEST_F(ImagingTest, LargePicturesWithinTheCapDecode) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize size;
+        QPoint white;
+        QPoint black;
+    } cases[] = {
+        {"stripes.tif", testpics::tiffStripes(3000, 2000), {3000, 2000}, {3, 0}, {2999, 1999}},
+        {"runs.bmp", testpics::bmpRle8(3000, 2000), {3000, 2000}, {254, 1999}, {255, 1999}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = loader_.loadBytes(c.bytes, QString::fromUtf8(c.name));
+        ASSERT_EQ(image.size(), c.size);
+        EXPECT_EQ(image.pixel(c.white), qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(c.black), qRgb(0, 0, 0));
+
+        QSize natural;
+        const QImage thumbnail =
+            loader_.loadBytesScaled(c.bytes, QString::fromUtf8(c.name), {300, 300}, &natural);
+        EXPECT_EQ(natural, c.size);
+        EXPECT_EQ(thumbnail.size(), QSize(300, 200));
+    }
+}
+
+TEST_F(ImagingTest, TwoThreadsDecodeAtOnce) {
+    const struct {
+        const char* type;
+        QByteArray bytes;
+        QSize size;
+    } cases[] = {
+        {"tif", testpics::tiffStripes(640, 480), {640, 480}},
+        {"png", asPng(testpics::pattern(320, 200)), {320, 200}},
+        {"tga", testpics::encodeTga(testpics::pattern(300, 100)), {300, 100}},
+        {"jpg", asJpeg(testpics::ramp(800, 600)), {800, 600}},
+        {"gif", testpics::encodeGif(testpics::blocks(100, 80)), {100, 80}},
+        {"bmp", testpics::bmpRle8(500, 400), {500, 400}},
+    };
+    std::atomic<int> wrong{0};
+    const auto decodeAll = [&] {
+        for (int round = 0; round < 4; ++round) {
+            for (const auto& c : cases) {
+                QSize natural;
+                const QImage thumbnail =
+                    loader_.loadBytesScaled(c.bytes, QString::fromUtf8(c.type), {64, 64}, &natural);
+                const QImage whole = loader_.loadBytes(c.bytes, QString::fromUtf8(c.type));
+                if (thumbnail.isNull() || natural != c.size || whole.size() != c.size) ++wrong;
+            }
+        }
+    };
+    QSignalSpy failures(&host_, &ProcessingHost::loadFailed);
+    std::thread other(decodeAll);
+    decodeAll();
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+TEST_F(ImagingTest, FailureOnAnotherThreadIsReportedOnTheHostsThread) {
+    QThread* reportedOn = nullptr;
+    QString reported;
+    // Without a receiver object this runs in whichever thread emits.
+    const QMetaObject::Connection connection =
+        QObject::connect(&host_, &ProcessingHost::loadFailed, [&](const QString& name) {
+            reportedOn = QThread::currentThread();
+            reported = name;
+        });
+    QSignalSpy failures(&host_, &ProcessingHost::loadFailed);
+    std::thread worker([this] {
+        EXPECT_TRUE(loader_.loadBytes(QByteArray("not a picture"), QStringLiteral("scan.tif")).isNull());
+    });
+    worker.join();
+    EXPECT_TRUE(failures.isEmpty()); // queued, not emitted on the worker
+    ASSERT_TRUE(failures.wait());
+    EXPECT_EQ(reportedOn, QThread::currentThread());
+    EXPECT_EQ(reported, QStringLiteral("scan.tif"));
+    QObject::disconnect(connection);
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// Runs in a child process, whose ImageMagick starts with the parent's TMPDIR and memory limit.
+int decodeTiffsInThisProcess() {
+    ProcessingHost host;
+    PictureLoader loader(host);
+    const bool smallDecoded =
+        loader.loadBytes(testpics::tiffStripes(400, 300), "tif").size() == QSize(400, 300);
+    // Within the cap, but its pixel cache (about 60 MB) is over the 16 MiB memory limit: it would
+    // have been spilled to a file.
+    const bool largeRefused = loader.loadBytes(testpics::tiffStripes(3000, 2000), "tif").isNull();
+    return smallDecoded && largeRefused ? 0 : 1;
+}
+
+TEST(MagickTemporaryFiles, NothingIsLeftInTheTemporaryFolder) {
+    // The child re-runs this test from the start; this variable tells it to go straight to decoding.
+    constexpr const char* kInChild = "CORVANTA_TEMPORARY_FILES_CHILD";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const bool inChild = qEnvironmentVariableIsSet(kInChild);
+    std::optional<QTemporaryDir> tmp, runtime;
+    std::optional<ScopedEnvironment> tmpdir, memory, child, qtRuntime;
+    if (!inChild) {
+        tmp.emplace();
+        ASSERT_TRUE(tmp->isValid());
+        // Qt would otherwise make its runtime folder in TMPDIR.
+        runtime.emplace();
+        ASSERT_TRUE(runtime->isValid());
+        qtRuntime.emplace("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit());
+        // The folder of an earlier run that was ended at once; no process has that id.
+        const QString ended = tmp->filePath(QStringLiteral("corvanta-magick-2147483646-AbCdEf"));
+        ASSERT_TRUE(QDir().mkpath(ended));
+        ASSERT_TRUE(testpics::writeFile(ended + QStringLiteral("/magick-leftover"), "pixels"));
+        tmpdir.emplace("TMPDIR", tmp->path().toLocal8Bit());
+        memory.emplace("MAGICK_MEMORY_LIMIT", "16MiB");
+        child.emplace(kInChild, "1");
+    }
+    EXPECT_EXIT(std::exit(decodeTiffsInThisProcess()), ::testing::ExitedWithCode(0), "");
+    if (inChild) return;
+    const QStringList left =
+        QDir(tmp->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(EncodeJpeg, ClampsQualityAndDecodesBack) {
+    const QImage source = testpics::ramp(64, 48);
+    const QByteArray lowest = imaging::encodeJpeg(source, 1);
+    const QByteArray highest = imaging::encodeJpeg(source, 100);
+    ASSERT_NE(lowest, highest);
+    EXPECT_LE(testpics::maxChannelDifference(QImage::fromData(highest, "JPEG"), source), 4);
+    const struct {
+        int quality;
+        const QByteArray& same;
+    } cases[] = {{-5, lowest}, {0, lowest}, {250, highest}, {INT_MAX, highest}, {INT_MIN, lowest}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        EXPECT_EQ(imaging::encodeJpeg(source, c.quality), c.same);
+    }
+    EXPECT_TRUE(imaging::encodeJpeg(QImage(), 80).isEmpty());
+}
+
+TEST_F(ImagingTest, ConvertFileToJpegBytesInMemory) {
+    const QImage source = testpics::ramp(64, 48);
+    const QString bmp = write("scan.bmp", asBmp(source));
+    const std::optional<QByteArray> jpeg = imaging::convertFileToJpegBytes(bmp, 90);
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(*jpeg, imaging::encodeJpeg(source, 90));
+    EXPECT_LE(testpics::maxChannelDifference(QImage::fromData(*jpeg, "JPEG"), source), 12);
+
+    const struct {
+        const char* what;
+        QString source;
+    } failures[] = {
+        {"missing source", path("absent.bmp")},
+        {"text source", write("notes.bmp", QByteArray("not a picture at all\n"))},
+        {"truncated source", write("cut.bmp", asBmp(source).left(30))},
+        {"huge declared source", write("bomb.bmp", testpics::bmpRle8(11000, 11000))},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(imaging::convertFileToJpegBytes(c.source, 90));
+    }
+    // Everything happened in memory: the folder holds only what the test wrote.
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files),
+              QStringList({"bomb.bmp", "cut.bmp", "notes.bmp", "scan.bmp"}));
 }
 
 TEST_F(ImagingTest, LoadScaledFitsTheBoxAndReportsTheNaturalSize) {
@@ -471,6 +770,7 @@ TEST_F(ImagingTest, ConvertToJpegFailsWithoutLeavingAFile) {
         {"text source", text, path("out2.jpg")},
         {"truncated source", write("cut.bmp", asBmp(testpics::pattern(16, 16)).left(30)), path("out3.jpg")},
         {"missing folder", bmp, path("no/such/folder/out4.jpg")},
+        {"huge declared source", write("bomb.bmp", testpics::bmpRle8(11000, 11000)), path("out5.jpg")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 #include "session/session.h"
 
 #include "app/form1.h"
+#include "app/window_layout_part.h"
 #include "app/form3.h"
 #include "app/picture_list_part.h"
 #include "look/twips.h"
@@ -99,7 +100,7 @@ TEST(Startup, FirstStartWritesSettingsAndOpensNarrowUnsorted) {
     Form1& form = program.form();
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.windowTitle(), QStringLiteral(" Corvanta"));
-    EXPECT_EQ(form.width(), Form1::clientWidthFor(6650));
+    EXPECT_EQ(form.width(), WindowLayoutPart::clientWidthFor(6650));
     EXPECT_TRUE(form.CheckCompress().isChecked());
     EXPECT_FALSE(form.CheckSort().isChecked());
     EXPECT_TRUE(program.dialogs.messages.empty());
@@ -136,7 +137,7 @@ TEST(Startup, SettingsAreAppliedAndEmptyCellsFilled) {
         program.start();
         Form1& form = program.form();
         EXPECT_TRUE(form.isVisible());
-        EXPECT_EQ(form.width(), Form1::clientWidthFor(r.widthTwips)) << r.width.toStdString();
+        EXPECT_EQ(form.width(), WindowLayoutPart::clientWidthFor(r.widthTwips)) << r.width.toStdString();
         EXPECT_EQ(form.CheckSort().isChecked(), r.sorted);
         EXPECT_EQ(form.CheckCompress().isChecked(), r.compressed);
         EXPECT_EQ(comboItems(form.pictureList().combo()), r.sorted ? QStringList({"a", "b", "C"}) : QStringList({"b", "C", "a"}));

@@ -227,27 +227,6 @@ TEST_F(Viewers, OnePictureFullScreenButNoSlideShow) {
     EXPECT_EQ(program.dialogs.beeps, 0);
 }
 
-TEST_F(Viewers, TemporaryToolBarButtonsOpenTheViewers) {
-    start({{"a", png(40, 30)}, {"b", png(30, 40)}});
-    const auto button = [this](const char* name) {
-        auto* b = form().findChild<QPushButton*>(QLatin1String(name));
-        EXPECT_TRUE(b && b->isVisible()) << name;
-        return b;
-    };
-    EXPECT_EQ(button("TempFullScreenButton")->toolTip(), QStringLiteral("Full Screen"));
-    button("TempFullScreenButton")->click();
-    EXPECT_TRUE(slides().isVisible());
-    EXPECT_FALSE(slides().Command3()->isVisible());
-    QTest::mouseClick(slides().Image1(), Qt::LeftButton);
-    button("TempSlideShowButton")->click();
-    EXPECT_TRUE(slides().Command3()->isVisible());
-    EXPECT_TRUE(form().Timer3().isActive());
-    QTest::mouseClick(slides().Image1(), Qt::LeftButton);
-    form().Timer3().stop();
-    button("TempThumbnailsButton")->click();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return program.module().thumbnailsWindow() != nullptr; }));
-}
-
 TEST_F(Viewers, SlideShowStepsAndWraps) {
     start(numbered(3));
     auto* hidden = form().findChild<QPushButton*>(QStringLiteral("CmdPicturesXraysZoom2"));

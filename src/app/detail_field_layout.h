@@ -36,6 +36,7 @@ constexpr int kIdIndex = 17;
 constexpr int kCategoryCaption = 11;
 constexpr int kLinkCaption = 18;
 constexpr int kViewFileCaption = 17;
+constexpr int kDateCaption = 15;
 constexpr int kMaxIndex = 20;
 
 // The black edge behind a box: 20 twips wider, 30 twips taller.

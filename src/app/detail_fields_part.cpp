@@ -170,6 +170,23 @@ void DetailFieldsPart::createShadows() {
     }
 }
 
+void DetailFieldsPart::takeDateColours() {
+    const auto colours = [](const QWidget* w) {
+        return std::pair{w->palette().color(QPalette::Base), w->palette().color(QPalette::Text)};
+    };
+    const auto [captionBack, captionText] = colours(captions_[details::kDateCaption]);
+    for (QLineEdit* caption : captions_)
+        if (caption && caption != display_.viewFileBox())
+            look::colour(caption, captionBack, captionText);
+    const auto [boxBack, boxText] = colours(boxes_[details::kDateIndex]);
+    for (QWidget* box : boxes_)
+        if (box)
+            look::colour(box, boxBack, boxText);
+    for (QWidget* combo : window_.findChildren<QComboBox*>())
+        if (combo->objectName().startsWith(QLatin1String("Combo")) && combo->objectName() != QLatin1String("ComboPictXrays"))
+            look::colour(combo, boxBack, boxText);
+}
+
 int DetailFieldsPart::boxIndexOf(QObject* watched) const {
     for (int i = 0; i <= details::kMaxIndex; ++i) {
         QWidget* box = boxes_[size_t(i)];

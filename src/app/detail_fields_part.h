@@ -34,8 +34,11 @@ public:
 
     // Puts text into a box as if the user had typed it, so it goes into the record.
     void enterText(int index, const QString& text);
-    // The load's last step: one black shadow behind every box except the hidden ID box.
+    // The start's last step: one black shadow behind every box except the hidden ID box.
     void createShadows();
+    // At a resize: every caption takes the colours of the "Date" caption, every box and the three
+    // combos those of the Date box.
+    void takeDateColours();
 
     void TextField_Click(int index);
     void TextField_DblClick(int index);

@@ -4,8 +4,13 @@
 #include "detail_fields_part.h"
 #include "main_window_navigator.h"
 #include "picture_display_part.h"
+#include "menu_bar_part.h"
+#include "panel_entries.h"
 #include "picture_list_part.h"
-#include "temporary_tool_bar.h"
+#include "side_panel_part.h"
+#include "tool_bar_commands.h"
+#include "tool_bar_part.h"
+#include "window_layout_part.h"
 
 #include "look/look.h"
 #include "look/twips.h"
@@ -29,6 +34,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QLabel>
 #include <QScreen>
 #include <QTimer>
 
@@ -45,51 +51,78 @@ QByteArray templateBytes() {
 
 Form1::Form1(Services& services, Session& session, WindowHost& host)
     : services_(services), session_(session), host_(host), timer3_(new QTimer(this)),
-      checkSort_(new QCheckBox(this)), checkCompress_(new QCheckBox(this)), monthView1_(new QCalendarWidget(this)) {
+      monthView1_(new QCalendarWidget(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(" Corvanta"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     look::colour(this, look::kWindow, look::kLightText);
     setFont(look::arial());
-    setFixedSize(clientWidthFor(6650), px(kDesignedHeightTwips));
+    setMouseTracking(true);
+    setFixedSize(WindowLayoutPart::clientWidthFor(WindowLayoutPart::kNarrowTwips), px(kDesignedHeightTwips));
 
     timer3_->setObjectName(QStringLiteral("Timer3"));
     timer3_->setInterval(3000);
-
-    checkSort_->setObjectName(QStringLiteral("CheckSort"));
-    checkCompress_->setObjectName(QStringLiteral("CheckCompress"));
-    checkSort_->hide();
-    checkCompress_->hide();
 
     monthView1_->setObjectName(QStringLiteral("MonthView1"));
     monthView1_->setGeometry(0, 0, px(2832), px(2256));
     monthView1_->hide();
 
+    menuBar_ = new MenuBarPart(*this);
+    toolBar_ = new ToolBarPart(*this);
     display_ = new PictureDisplayPart(*this, session_, services_);
     list_ = new PictureListPart(*this, session_, services_, *display_, *timer3_);
-    navigator_ = std::make_unique<MainWindowNavigator>(*this, *list_, *display_, *timer3_, *checkCompress_);
+    sidePanel_ = new SidePanelPart(*this);
+    navigator_ = std::make_unique<MainWindowNavigator>(*this, *list_, *display_, *timer3_, CheckCompress());
     addSequence_ = new AddSequence(*this, session_, services_, *navigator_);
     pictureCommands_ = new PictureCommands(*this, session_, services_, *navigator_);
     viewers_ = new ViewersPart(*this, session_, services_, *navigator_, host_);
-    addTemporaryToolBar(*this);
     details_ = new DetailFieldsPart(*this, session_, services_, *navigator_, *display_, *monthView1_);
     categories_ = new CategoriesPart(*this, session_, services_, *navigator_, *details_);
+    layout_ = new WindowLayoutPart(*this, session_, services_, host_, [this](int width) {
+        menuBar_->followWidth(width);
+        toolBar_->followWidth(width);
+        details_->takeDateColours();
+    });
+    toolBarCommands_ = new ToolBarCommands(*this, services_, *addSequence_, *pictureCommands_, *viewers_, {});
+    panelEntries_ = new PanelEntries(*this, services_, *sidePanel_, {});
+    connectParts();
+}
 
-    connect(list_, &PictureListPart::sortedByName, checkSort_, [this] { checkSort_->setChecked(true); });
+void Form1::connectParts() {
+    connect(list_, &PictureListPart::sortedByName, this, [this] { CheckSort().setChecked(true); });
     connect(list_, &PictureListPart::filterShown, categories_, &CategoriesPart::showFilter);
     // A click on the shown picture or its frame stops a slide show running in the main window.
     connect(display_, &PictureDisplayPart::pictureClicked, timer3_, &QTimer::stop);
+
+    connect(toolBar_, &ToolBarPart::clicked, toolBarCommands_, &ToolBarCommands::Image1_Click);
+    connect(menuBar_, &MenuBarPart::fileClicked, this, [this] {
+        timer3_->stop();
+        sidePanel_->open();
+    });
+    connect(menuBar_, &MenuBarPart::pointerOverBar, sidePanel_, &SidePanelPart::close);
+    connect(sidePanel_, &SidePanelPart::pointerInPanel, menuBar_, &MenuBarPart::restFileLabel);
+    connect(sidePanel_, &SidePanelPart::entryClicked, panelEntries_, &PanelEntries::Label7_Click);
+    connect(sidePanel_, &SidePanelPart::sortClicked, this, [this] { layout_->CheckSort_Click(CheckSort().isChecked()); });
+    connect(sidePanel_, &SidePanelPart::compressClicked, this, [this] {
+        if (isVisible())
+            sidePanel_->close();
+        layout_->CheckCompress_Click(CheckCompress().isChecked());
+    });
+    // Moves over the bars, the picture and the bare background close the panel.
+    for (QWidget* w : {toolBar_->toolBar(), display_->frame(), static_cast<QWidget*>(display_->image()),
+                       static_cast<QWidget*>(this)})
+        sidePanel_->closeOnPointerOver(w);
+    connect(toolBar_, &ToolBarPart::pointerOverBar, menuBar_, &MenuBarPart::restFileLabel);
 }
+
+QCheckBox& Form1::CheckSort() { return *sidePanel_->CheckSort(); }
+QCheckBox& Form1::CheckCompress() { return *sidePanel_->CheckCompress(); }
 
 // The parts go with the window; the session they are bound to is released by the controller after.
 Form1::~Form1() = default;
 
 PictureNavigator& Form1::navigator() { return *navigator_; }
-
-int Form1::clientWidthFor(int outerTwips) { return px(outerTwips) - 6; }
-
-void Form1::setWindowWidthTwips(int twips) { setFixedSize(clientWidthFor(twips), height()); }
 
 Form1::LoadOutcome Form1::load() {
     QString stored;
@@ -172,9 +205,9 @@ void Form1::applySettings() {
         settings.setValue(5, QStringLiteral("6650"));
     settings.update();
     if (settings.value(4).toString() == QLatin1String("Compress"))
-        checkCompress_->setChecked(true);
+        CheckCompress().setChecked(true);
     const int width = settings.value(5).toString().trimmed().toInt();
-    setWindowWidthTwips(width > 0 ? width : 6650);
+    layout_->setWidthTwips(width > 0 ? width : WindowLayoutPart::kNarrowTwips);
 }
 
 void Form1::saveBeforeUnload() {

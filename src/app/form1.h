@@ -10,6 +10,12 @@ class AddSequence;
 class CategoriesPart;
 class DetailFieldsPart;
 class MainWindowNavigator;
+class MenuBarPart;
+class PanelEntries;
+class SidePanelPart;
+class ToolBarCommands;
+class ToolBarPart;
+class WindowLayoutPart;
 class PictureCommands;
 class PictureDisplayPart;
 class PictureListPart;
@@ -44,13 +50,17 @@ public:
     PictureCommands& pictureCommands() { return *pictureCommands_; }
     DetailFieldsPart& detailFields() { return *details_; }
     CategoriesPart& categories() { return *categories_; }
+    MenuBarPart& menuBar() { return *menuBar_; }
+    ToolBarPart& toolBar() { return *toolBar_; }
+    ToolBarCommands& toolBarCommands() { return *toolBarCommands_; }
+    SidePanelPart& sidePanel() { return *sidePanel_; }
+    PanelEntries& panelEntries() { return *panelEntries_; }
+    WindowLayoutPart& layout() { return *layout_; }
     QTimer& Timer3() { return *timer3_; }
-    QCheckBox& CheckSort() { return *checkSort_; }
-    QCheckBox& CheckCompress() { return *checkCompress_; }
+    QCheckBox& CheckSort();
+    QCheckBox& CheckCompress();
     QCalendarWidget& MonthView1() { return *monthView1_; }
 
-    // Client width in pixels for a stored outer width in twips.
-    static int clientWidthFor(int outerTwips);
     static constexpr int kDesignedHeightTwips = 8184;
 
 protected:
@@ -60,15 +70,16 @@ private:
     // The start's steps; the stored user password (or its hash) when they all succeed.
     QString runLoadSteps();
     void applySettings();
-    void setWindowWidthTwips(int twips);
+    void connectParts();
 
     Services& services_;
     Session& session_;
     WindowHost& host_;
     QTimer* timer3_;
-    QCheckBox* checkSort_;
-    QCheckBox* checkCompress_;
     QCalendarWidget* monthView1_;
+    MenuBarPart* menuBar_;
+    ToolBarPart* toolBar_;
+    SidePanelPart* sidePanel_;
     PictureDisplayPart* display_;
     PictureListPart* list_;
     std::unique_ptr<MainWindowNavigator> navigator_;
@@ -77,4 +88,7 @@ private:
     ViewersPart* viewers_;
     DetailFieldsPart* details_;
     CategoriesPart* categories_;
+    WindowLayoutPart* layout_;
+    ToolBarCommands* toolBarCommands_;
+    PanelEntries* panelEntries_;
 };

@@ -1,5 +1,7 @@
 #include "form3.h"
 
+#include "program_pictures.h"
+
 #include "look/gradient_ramp.h"
 #include "look/look.h"
 #include "look/twips.h"
@@ -66,7 +68,7 @@ Form3::Form3(Services& services, Session& session)
 void Form3::paintEvent(QPaintEvent*) {
     if (background_.size() != size())
         background_ = ramp::render(size(), ramp::kSmallWindow, {twips(height()), 30, ramp::Order::BottomUp},
-                                   look::kLightText);
+                                   look::kLightText, programPictures::pixmap(programPictures::Picture::Background));
     QPainter(this).drawPixmap(0, 0, background_);
 }
 

@@ -9,13 +9,15 @@ namespace imaging {
 class ProcessingHost;
 
 // Turns a picture file or stored picture bytes into a QImage through Qt's readers or Magick++.
+// Every route refuses, as a null image, a picture whose header declares more than the decode cap.
+// Holds no state of its own: one loader may be used from several threads at once.
 class PictureLoader {
   public:
     // The host must outlive the loader; it is told about every Magick++ conversion.
     explicit PictureLoader(ProcessingHost& host);
 
     // The whole picture, or a null image when it cannot be read. Magick++ failures are reported
-    // through the host's loadFailed; Qt-route failures return null silently.
+    // through the host's loadFailed (naming the path); Qt-route failures return null silently.
     QImage loadFile(const QString& path);
 
     // As loadFile, from memory; typeHint is the stored three-letter type or a file name, and is
@@ -27,8 +29,15 @@ class PictureLoader {
     // the full size, or an invalid size on failure.
     QImage loadScaled(const QString& path, const QSize& box, QSize* naturalSize);
 
+    // As loadScaled, from memory, with typeHint as for loadBytes.
+    QImage loadBytesScaled(const QByteArray& bytes, const QString& typeHint, const QSize& box,
+                           QSize* naturalSize);
+
   private:
-    QImage viaMagick(const QByteArray* bytes, const QString& path, const QString& coder, const QSize& box,
+    // name decides the route; reportAs is what loadFailed names.
+    QImage decode(const QByteArray& bytes, const QString& name, const QString& reportAs, const QSize& box,
+                  QSize* naturalSize);
+    QImage viaMagick(const QByteArray& bytes, const QString& name, const QString& reportAs, const QSize& box,
                      QSize* naturalSize);
 
     ProcessingHost& host_;

@@ -16,6 +16,10 @@ class ProcessingHost : public QObject {
     void ensureCreated();
     bool isCreated() const;
 
+    // Emits loadFailed(path) in the host's own thread: at once when called there, queued when a
+    // picture was decoded on another thread, so every receiver runs where the host lives.
+    void reportLoadFailed(const QString& path);
+
     // What the program shows when loadFailed arrives.
     static QString loadFailedText();
     static QString loadFailedTitle();

@@ -470,23 +470,64 @@ QByteArray bmpHeaderOnly(int width, int height) {
 }
 
 QByteArray gifHeaderOnly(int width, int height) {
+    return gifWithFrames(QSize(width, height), {QRect(0, 0, width, height)});
+}
+
+QByteArray gifWithFrames(const QSize& screen, const QList<QRect>& frames) {
     QByteArray out("GIF89a");
-    putLe16(out, width);
-    putLe16(out, height);
+    putLe16(out, screen.width());
+    putLe16(out, screen.height());
     put8(out, 0x80); // two-entry global palette
     put8(out, 0);
     put8(out, 0);
     out.append("\0\0\0\xff\xff\xff", 6);
-    put8(out, 0x2c);
-    putLe16(out, 0);
-    putLe16(out, 0);
-    putLe16(out, width);
-    putLe16(out, height);
-    put8(out, 0);
-    put8(out, 2);                    // minimum code size
-    out.append("\x02\x4c\x01\0", 4); // one tiny block, then the end of the data
+    for (const QRect& frame : frames) {
+        out.append("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8); // graphic control: 0.1 s, no transparency
+        put8(out, 0x2c);
+        putLe16(out, frame.x());
+        putLe16(out, frame.y());
+        putLe16(out, frame.width());
+        putLe16(out, frame.height());
+        put8(out, 0);
+        put8(out, 2);                    // minimum code size
+        out.append("\x02\x4c\x01\0", 4); // clear, one pixel of colour 1, end; then the end of the data
+    }
     put8(out, 0x3b);
     return out;
+}
+
+QByteArray bmpRle8(int width, int height) {
+    QByteArray runs;
+    for (int row = 0; row < std::min(height, 200); ++row) {
+        put8(runs, std::min(width, 255)); // white
+        put8(runs, 1);
+        if (width > 255) {
+            put8(runs, std::min(width - 255, 255)); // black
+            put8(runs, 0);
+        }
+        putLe16(runs, 0); // end of line
+    }
+    putLe16(runs, 0x0100); // end of picture
+    constexpr int kPaletteSize = 2 * 4;
+    constexpr int kDataOffset = 14 + 40 + kPaletteSize;
+    QByteArray out("BM");
+    putLe32(out, quint32(kDataOffset + runs.size()));
+    putLe32(out, 0);
+    putLe32(out, kDataOffset);
+    putLe32(out, 40);
+    putLe32(out, quint32(width));
+    putLe32(out, quint32(height));
+    putLe16(out, 1);
+    putLe16(out, 8);
+    putLe32(out, 1); // RLE8
+    putLe32(out, quint32(runs.size()));
+    putLe32(out, 2835);
+    putLe32(out, 2835);
+    putLe32(out, 2); // colours used
+    putLe32(out, 0);
+    putLe32(out, 0x00000000); // black
+    putLe32(out, 0x00ffffff); // white
+    return out + runs;
 }
 
 QByteArray pngHeaderOnly(int width, int height) {
@@ -515,6 +556,99 @@ QByteArray pngHeaderOnly(int width, int height) {
     out.append("IEND");
     putBe32(out, crc32("IEND"));
     return out;
+}
+
+namespace {
+
+QByteArray pngChunk(const char* type, const QByteArray& data) {
+    QByteArray out;
+    putBe32(out, quint32(data.size()));
+    const QByteArray typed = QByteArray(type) + data;
+    out.append(typed);
+    putBe32(out, crc32(typed));
+    return out;
+}
+
+// A zlib stream (what PNG's image data and TIFF's deflate compression hold) without Qt's length prefix.
+QByteArray zlibStream(const QByteArray& data) {
+    return qCompress(data, 9).mid(4);
+}
+
+} // namespace
+
+QByteArray pngZeros(int width, int height, int rowsStored) {
+    QByteArray ihdr;
+    putBe32(ihdr, quint32(width));
+    putBe32(ihdr, quint32(height));
+    put8(ihdr, 8); // depth
+    put8(ihdr, 2); // RGB
+    ihdr.append(3, '\0');
+    // Each row is a filter byte and three bytes a pixel.
+    const QByteArray rows(qsizetype(rowsStored) * (1 + 3 * qsizetype(width)), '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", zlibStream(rows)) +
+           pngChunk("IEND", QByteArray());
+}
+
+QByteArray tiffStripes(int width, int height) {
+    const int rowBytes = (width + 7) / 8;
+    const int rowsPerStrip = std::min(height, std::max(1, (1 << 20) / rowBytes));
+    const int strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    // 1 is white (photometric: black is zero), most significant bit first.
+    const QByteArray strip = zlibStream(QByteArray(qsizetype(rowBytes) * rowsPerStrip, char(0xf0)));
+
+    constexpr int kEntries = 9;
+    const quint32 arrays = 8 + 2 + kEntries * 12 + 4;
+    const quint32 dataOffset = strips > 1 ? arrays + quint32(strips) * 8 : arrays;
+    const auto shortEntry = [](QByteArray& out, int tag, int value) {
+        putLe16(out, tag);
+        putLe16(out, 3);
+        putLe32(out, 1);
+        putLe16(out, value);
+        putLe16(out, 0);
+    };
+    const auto longEntry = [](QByteArray& out, int tag, quint32 count, quint32 value) {
+        putLe16(out, tag);
+        putLe16(out, 4);
+        putLe32(out, count);
+        putLe32(out, value);
+    };
+    QByteArray out("II*\0", 4);
+    putLe32(out, 8);
+    putLe16(out, kEntries);
+    longEntry(out, 256, 1, quint32(width));
+    longEntry(out, 257, 1, quint32(height));
+    shortEntry(out, 258, 1); // one bit a pixel
+    shortEntry(out, 259, 8); // deflate
+    shortEntry(out, 262, 1); // black is zero
+    longEntry(out, 273, quint32(strips), strips > 1 ? arrays : dataOffset);
+    shortEntry(out, 277, 1);
+    longEntry(out, 278, 1, quint32(rowsPerStrip));
+    longEntry(out, 279, quint32(strips), strips > 1 ? arrays + quint32(strips) * 4 : quint32(strip.size()));
+    putLe32(out, 0); // no further directory
+    if (strips > 1) {
+        for (int i = 0; i < strips; ++i)
+            putLe32(out, dataOffset);
+        for (int i = 0; i < strips; ++i)
+            putLe32(out, quint32(strip.size()));
+    }
+    return out + strip;
+}
+
+QList<HugeDeclaration> hugeDeclarations() {
+    const auto png = [](const QSize& size) {
+        const qint64 rawBytes = qint64(size.height()) * (1 + 3 * qint64(size.width()));
+        return pngZeros(size.width(), size.height(), rawBytes <= (16 << 20) ? size.height() : 4);
+    };
+    const auto tiff = [](const QSize& size) { return tiffStripes(size.width(), size.height()); };
+    // Qt lays every frame on a canvas the size of the logical screen, whatever the frame's size.
+    const auto gif = [](const QSize& size) { return gifWithFrames(size, {QRect(0, 0, 1, 1)}); };
+    const auto bmp = [](const QSize& size) { return bmpRle8(size.width(), size.height()); };
+    return {
+        {"bomb.png", {11000, 11000}, png},
+        {"bomb.tif", {11000, 11000}, tiff},
+        {"bomb.gif", {65535, 2000}, gif},
+        {"bomb.bmp", {11000, 11000}, bmp},
+    };
 }
 
 QByteArray tgaHeaderOnly(int width, int height) {

@@ -3,7 +3,12 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSize>
 #include <QString>
+
+#include <functional>
 
 namespace testpics {
 // A w x h picture with a colour ramp, so scaling and conversions are visible.
@@ -41,12 +46,39 @@ QByteArray wmfRectangle(int w, int h, QRgb fill);
 
 // Headers that declare a width x height picture but carry almost no pixel data.
 QByteArray bmpHeaderOnly(int width, int height);
-QByteArray gifHeaderOnly(int width, int height);
+QByteArray gifHeaderOnly(int width, int height); // screen and one frame of width x height
 // Signature, IHDR and a short IDAT with valid CRCs; padded with a private chunk so the file is not
 // dismissed merely for being too short for its dimensions.
 QByteArray pngHeaderOnly(int width, int height);
 QByteArray tgaHeaderOnly(int width, int height);
 QByteArray jpegHeaderOnly(int width, int height); // SOI, tables, SOF0 and SOS, then straight to EOI
+
+// Small files that declare large pictures, each a complete file that decodes as declared.
+// A GIF with the given logical screen and one frame a rectangle, each frame holding one pixel of
+// data after a graphic control block.
+QByteArray gifWithFrames(const QSize& screen, const QList<QRect>& frames);
+// A width x height 8-bit BMP coded as runs (RLE8): on each of the bottom 200 rows a run of up to
+// 255 white pixels from the left edge and one of up to 255 black ones, then the end-of-picture
+// code; the pixels no run reaches are left undefined, as the format allows.
+QByteArray bmpRle8(int width, int height);
+// A width x height black RGB PNG whose image data holds rowsStored rows of zeros (fewer than height
+// leaves the rest missing, as in a cut file; height makes it complete).
+QByteArray pngZeros(int width, int height, int rowsStored);
+// A width x height black-and-white deflated TIFF of vertical stripes, 4 pixels white then 4 black,
+// starting at the left edge; its strips all point at the same compressed bytes.
+QByteArray tiffStripes(int width, int height);
+
+// A kind of small file that declares a huge picture: the four a tester found.
+struct HugeDeclaration {
+    const char* name; // a file name, whose ending picks the decoder
+    QSize declared;   // the size the file declares
+    // The same kind of file declaring another size, complete when its pixels are made of a few MB
+    // (the PNG of the declared size holds only its first rows, as a cut file would).
+    std::function<QByteArray(const QSize&)> make;
+};
+// A PNG and a deflated TIFF of 11000 x 11000, a GIF whose logical screen is 65535 x 2000 (its one
+// frame a single pixel) and an RLE8 BMP of 11000 x 11000, each a few hundred bytes to a few KB.
+QList<HugeDeclaration> hugeDeclarations();
 
 // The JPEG with an application segment (marker 0xe0..0xef) holding payload inserted after SOI.
 QByteArray withJpegSegment(const QByteArray& jpeg, int marker, const QByteArray& payload);

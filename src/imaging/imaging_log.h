@@ -1,0 +1,8 @@
+#pragma once
+// Where decoding reports what it refused or could not read.
+#include <QLoggingCategory>
+
+namespace imaging {
+Q_DECLARE_LOGGING_CATEGORY(lcImaging)
+Q_DECLARE_LOGGING_CATEGORY(lcMagick)
+} // namespace imaging
