@@ -12,6 +12,7 @@
 #include "db/statement.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <optional>
+#include <sqlcipher/sqlite3.h>
 
 // The template resource lives in a static library; its initialiser is a global-namespace function.
 static QByteArray templateBytes() {
@@ -395,6 +397,102 @@ TEST(Schema, NewDatabaseProgramUsesTheKeyRuleAndNeverOverwrites) {
     EXPECT_NE(run(plain.path()), 0);
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_EQ(text.readAll(), QByteArray("not a database"));
+}
+
+// ---------------------------------------------------------------- file format
+
+namespace {
+
+// tests/fixtures/earlier_build.mdb was written under the test picture key by the build that set
+// only the page size and the key-derivation iterations. Its pictures hold pictureBytes(seed, size).
+QByteArray pictureBytes(int seed, int size) {
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 31 + seed * 7 + i / 251) & 0xff);
+    return b;
+}
+
+struct EarlierRecord {
+    qint64 id;
+    QString name, xtent, category, notes;
+    int seed, size;
+};
+
+const std::vector<EarlierRecord> kEarlierRecords = {
+    {1, "Harbour at dawn", "JPG", "Homes", "first light", 1, 5000},
+    {2, "Ünïcødé Ωμέγα 猫", "PNG", "Ωμέγα", {}, 2, 1234},
+    {3, "ünïcødé ωμέγα 猫", "GIF", {}, "folds like the one before", 3, 77},
+    {4, "O'Brien's dog", "BMP", "Cars", "no bytes", 4, 0},
+    {5, "Straße", "TIF", "ωμέγα", "Notes\nover two lines", 5, 100000},
+};
+const QStringList kEarlierExtraCategories = {"Ωμέγα", "ωμέγα"};
+const QString kEarlierPasswordHash =
+    "$argon2id$v=19$m=65536,t=2,p=1$w2DE1OBM8Z4SiWNVDzTuUw$SfjZhrv5BRiYDm7l02XjAqHJstrEdD1Qwc76/7+WXKk";
+
+// A copy of the earlier build's file in dir, as Corvanta.mdb.
+QString copyEarlierFile(const QString& dir) {
+    const QString path = db::files::pictureDatabasePath(dir);
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(FIXTURES_DIR "/earlier_build.mdb"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+// Every record, picture byte, category and the password cell of the earlier build's file.
+void expectEarlierContent(const std::shared_ptr<db::Connection>& conn) {
+    db::RecordSet rs(conn, db::RecordSource::pictures(false));
+    ASSERT_EQ(rs.recordCount(), int(kEarlierRecords.size()));
+    for (const EarlierRecord& r : kEarlierRecords) {
+        rs.moveFirst();
+        ASSERT_TRUE(rs.find(db::Criterion::idEquals(r.id))) << r.id;
+        EXPECT_EQ(rs.value(QStringLiteral("PhotoDescription")).toString(), r.name);
+        EXPECT_EQ(rs.value(QStringLiteral("PhotoXtent")).toString(), r.xtent);
+        EXPECT_EQ(rs.value(QStringLiteral("PhotoSize")).toString(), QString::number(r.size));
+        EXPECT_EQ(rs.value(QStringLiteral("Date")).toString(), "3/14/26");
+        EXPECT_EQ(rs.value(QStringLiteral("Category")).toString(), r.category);
+        EXPECT_EQ(rs.value(QStringLiteral("Notes")).toString(), r.notes);
+        EXPECT_EQ(rs.actualSize(QStringLiteral("Photo")), r.size);
+        EXPECT_EQ(rs.getChunk(r.size + 10), pictureBytes(r.seed, r.size)) << r.id;
+    }
+    QStringList categories;
+    db::Statement st(*conn, QStringLiteral("SELECT Description FROM Categories ORDER BY ID"));
+    while (st.step())
+        categories << st.text(0);
+    EXPECT_EQ(categories, kDefaultCategories + kEarlierExtraCategories);
+    db::RecordSet options(conn, db::RecordSource::options());
+    ASSERT_EQ(options.recordCount(), 10);
+    EXPECT_EQ(options.value(2).toString(), kEarlierPasswordHash);
+}
+
+// Opens path with SQLCipher's own defaults plus the two settings the earlier build set: what that
+// build (and a plain SQLCipher 3 tool given those two pragmas) reads.
+bool opensWithEarlierSettings(const QString& path, const QString& key) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> owner(raw, &sqlite3_close);
+    if (rc != SQLITE_OK)
+        return false;
+    const QByteArray k = key.toUtf8();
+    sqlite3_key(raw, k.constData(), int(k.size()));
+    return sqlite3_exec(raw, "PRAGMA cipher_page_size = 65536", nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_exec(raw, "PRAGMA kdf_iter = 64000", nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+TEST(FileFormat, EarlierBuildsFileReadsByteForByte) {
+    QTemporaryDir dir;
+    expectEarlierContent(db::Connection::open(copyEarlierFile(dir.path()), TestProgram::pictureKey()));
+}
+
+// The pinned settings change nothing the earlier build reads: a new file opens with its settings.
+TEST(FileFormat, NewFileOpensWithTheEarlierSettings) {
+    TestProgram program;
+    program.addPicture("one", "bytes", "JPG");
+    const QString path = db::files::pictureDatabasePath(program.folder());
+    EXPECT_TRUE(opensWithEarlierSettings(path, TestProgram::pictureKey()));
+    EXPECT_FALSE(opensWithEarlierSettings(path, "another key"));
 }
 
 // ---------------------------------------------------------------- keys

@@ -33,13 +33,27 @@ std::shared_ptr<Connection> Connection::open(const QString& path, const QString&
     const QByteArray k = key.toUtf8();
     if (sqlite3_key(raw, k.constData(), int(k.size())) != SQLITE_OK)
         conn->fail(sqlite3_extended_errcode(raw));
-    const QByteArray pageSize = "PRAGMA cipher_page_size = " + QByteArray::number(kCipherPageSize);
-    conn->exec(pageSize.constData());
-    conn->exec("PRAGMA kdf_iter = 64000");
+    conn->pinCipherSettings("main");
     // Reading the schema is the first access that decrypts: a wrong key fails here.
     conn->exec("SELECT count(*) FROM sqlite_master");
     conn->exec("PRAGMA foreign_keys = ON");
     return conn;
+}
+
+void Connection::pinCipherSettings(const char* schema) {
+    // SQLCipher 4 changed every default below; cipher_compatibility resets the others, so it comes
+    // first. SQLCipher 3 knows neither it nor the two algorithm pragmas: there an unknown pragma does
+    // nothing, and its defaults are these values already.
+    const QByteArray s(schema);
+    const QByteArray settings[] = {
+        "PRAGMA " + s + ".cipher_compatibility = 3",
+        "PRAGMA " + s + ".cipher_page_size = " + QByteArray::number(kCipherPageSize),
+        "PRAGMA " + s + ".kdf_iter = " + QByteArray::number(kKdfIterations),
+        "PRAGMA " + s + ".cipher_hmac_algorithm = HMAC_SHA1",
+        "PRAGMA " + s + ".cipher_kdf_algorithm = PBKDF2_HMAC_SHA1",
+    };
+    for (const QByteArray& sql : settings)
+        exec(sql.constData());
 }
 
 void Connection::exec(const char* sql) {

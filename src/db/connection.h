@@ -30,8 +30,13 @@ public:
     // Throws the DbError for the connection's last failure.
     [[noreturn]] void fail(int code) const;
 
+    // Sets every cipher setting the file format depends on for schema ("main" or the name of an
+    // attached database, a fixed name of the code), before its first page is read.
+    void pinCipherSettings(const char* schema);
+
     // Encrypted page size; larger pages read and write picture bytes faster.
     static constexpr int kCipherPageSize = 65536;
+    static constexpr int kKdfIterations = 64000;
 
 private:
     Connection(sqlite3* db, QString path);
