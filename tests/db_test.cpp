@@ -20,8 +20,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <sqlcipher/sqlite3.h>
 
 // The template resource lives in a static library; its initialiser is a global-namespace function.
@@ -493,6 +495,43 @@ TEST(FileFormat, NewFileOpensWithTheEarlierSettings) {
     const QString path = db::files::pictureDatabasePath(program.folder());
     EXPECT_TRUE(opensWithEarlierSettings(path, TestProgram::pictureKey()));
     EXPECT_FALSE(opensWithEarlierSettings(path, "another key"));
+}
+
+// ---------------------------------------------------------------- locks
+
+// A write waits for an outside reader's read transaction to end instead of failing at once.
+TEST(Locks, WriteWaitsForAReaderToFinish) {
+    TestProgram program;
+    program.addPicture("first", "x", "JPG");
+    auto reader = program.openPictureDb();
+    reader->exec("BEGIN");
+    db::Statement(*reader, QStringLiteral("SELECT count(*) FROM Pictures")).step();
+
+    // A writer that waits holds the file's pending lock, which refuses any new reader: that is how
+    // the outside reader knows the write is waiting, and then it ends its read.
+    std::atomic<bool> writeDone = false, sawWaitingWriter = false;
+    std::thread outside([&] {
+        sqlite3* probe = nullptr;
+        sqlite3_open_v2(QFile::encodeName(db::files::pictureDatabasePath(program.folder())).constData(), &probe,
+                        SQLITE_OPEN_READONLY, nullptr);
+        const QByteArray key = TestProgram::pictureKey().toUtf8();
+        sqlite3_key(probe, key.constData(), int(key.size()));
+        sqlite3_exec(probe, "PRAGMA cipher_page_size = 65536; PRAGMA kdf_iter = 64000", nullptr, nullptr, nullptr);
+        while (!writeDone && !sawWaitingWriter) {
+            if (sqlite3_exec(probe, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_BUSY)
+                sawWaitingWriter = true;
+            else
+                std::this_thread::yield();
+        }
+        sqlite3_close(probe);
+        reader->exec("COMMIT");
+    });
+    const auto error = failure([&] { program.addPicture("second", "y", "JPG"); });
+    writeDone = true;
+    outside.join();
+    EXPECT_EQ(error, std::nullopt);
+    EXPECT_TRUE(sawWaitingWriter);
+    EXPECT_EQ(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false)).recordCount(), 2);
 }
 
 // ---------------------------------------------------------------- keys

@@ -29,6 +29,8 @@ std::shared_ptr<Connection> Connection::open(const QString& path, const QString&
     if (rc != SQLITE_OK)
         throw DbError::fromSqlite(rc == SQLITE_CANTOPEN ? SQLITE_CANTOPEN : rc, path);
     sqlite3_extended_result_codes(raw, 1);
+    // An outside reader (a backup, the sqlcipher tool) may hold a lock for a moment.
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
 
     const QByteArray k = key.toUtf8();
     if (sqlite3_key(raw, k.constData(), int(k.size())) != SQLITE_OK)

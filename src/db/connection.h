@@ -37,6 +37,8 @@ public:
     // Encrypted page size; larger pages read and write picture bytes faster.
     static constexpr int kCipherPageSize = 65536;
     static constexpr int kKdfIterations = 64000;
+    // How long a statement waits for a lock held by another connection before it fails.
+    static constexpr int kBusyTimeoutMs = 5000;
 
 private:
     Connection(sqlite3* db, QString path);
