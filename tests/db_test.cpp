@@ -534,6 +534,167 @@ TEST(Locks, WriteWaitsForAReaderToFinish) {
     EXPECT_EQ(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false)).recordCount(), 2);
 }
 
+// ---------------------------------------------------------------- damage
+
+namespace {
+
+void flipByte(const QString& path, qint64 offset) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(offset));
+    char c = 0;
+    ASSERT_TRUE(f.getChar(&c));
+    ASSERT_TRUE(f.seek(offset));
+    ASSERT_TRUE(f.putChar(char(c ^ 0x55)));
+}
+
+qint64 rootPage(const TestProgram& program, const char* name) {
+    auto conn = program.openPictureDb();
+    db::Statement st(*conn, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"));
+    st.bind(1, QString::fromLatin1(name));
+    return st.step() ? st.int64(0) : 0;
+}
+
+// A picture database with an intact picture, then a picture of several pages; one page is then
+// flipped. The second picture's pages are the last ones of the file.
+struct DamagedFile {
+    TestProgram program;
+    QByteArray intactBytes = pictureBytes(1, 3000);
+    QByteArray damagedBytes = pictureBytes(2, 5 * db::Connection::kCipherPageSize + 123);
+    qint64 intact = 0, damaged = 0;
+    qint64 pagesBefore = 0, pagesAfter = 0;
+
+    DamagedFile() {
+        intact = program.addPicture("intact", intactBytes, "JPG");
+        pagesBefore = QFileInfo(path()).size() / db::Connection::kCipherPageSize;
+        damaged = program.addPicture("damaged", damagedBytes, "JPG");
+        pagesAfter = QFileInfo(path()).size() / db::Connection::kCipherPageSize;
+    }
+    QString path() const { return db::files::pictureDatabasePath(program.folder()); }
+    // Flips a byte inside page (1-based) of the file.
+    void flipPage(qint64 page) const { flipByte(path(), (page - 1) * db::Connection::kCipherPageSize + 1000); }
+};
+
+QByteArray bytesOf(db::RecordSet& rs, qint64 id) {
+    rs.moveFirst();
+    EXPECT_TRUE(rs.find(db::Criterion::idEquals(id)));
+    return rs.getChunk(rs.actualSize(QStringLiteral("Photo")));
+}
+
+} // namespace
+
+TEST(Damage, AFlippedPageIsReportedAsDamageNotAsOtherBytes) {
+    const struct {
+        const char* what;
+        std::function<qint64(const DamagedFile&)> page;
+        bool picturesListed; // the picture list itself still reads
+    } rows[] = {
+        {"the last page of a picture", [](const DamagedFile& f) { return f.pagesAfter; }, true},
+        {"the first page of a picture", [](const DamagedFile& f) { return f.pagesBefore + 1; }, true},
+        {"a middle page of a picture", [](const DamagedFile& f) { return f.pagesBefore + 3; }, true},
+        {"the picture list's table", [](const DamagedFile& f) { return rootPage(f.program, "Pictures"); },
+         false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        DamagedFile file;
+        ASSERT_GT(file.pagesAfter - file.pagesBefore, 4);
+        file.flipPage(r.page(file));
+        auto conn = file.program.openPictureDb();
+        if (!r.picturesListed) {
+            EXPECT_EQ(failure([&] { db::RecordSet(conn, db::RecordSource::pictures(false)); }), Kind::Damaged);
+            continue;
+        }
+        db::RecordSet rs(conn, db::RecordSource::pictures(false));
+        EXPECT_EQ(failure([&] { bytesOf(rs, file.damaged); }), Kind::Damaged);
+        // The connection stays usable, and an intact picture reads as before.
+        EXPECT_EQ(bytesOf(rs, file.intact), file.intactBytes);
+        EXPECT_EQ(failure([&] { bytesOf(rs, file.damaged); }), Kind::Damaged);
+    }
+}
+
+TEST(Damage, IntactFileReadsEveryPicture) {
+    DamagedFile file;
+    db::RecordSet rs(file.program.openPictureDb(), db::RecordSource::pictures(false));
+    EXPECT_EQ(bytesOf(rs, file.damaged), file.damagedBytes);
+    EXPECT_EQ(bytesOf(rs, file.intact), file.intactBytes);
+}
+
+namespace {
+
+struct ToolRun {
+    int exitCode;
+    QString out, err;
+};
+
+ToolRun runCheck(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(CHECK_PATH), args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -100, QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(CheckTool, ListsDamagedPicturesAndNeverWrites) {
+    const struct {
+        const char* what;
+        std::function<qint64(const DamagedFile&)> page; // 0: nothing flipped
+        int exitCode;
+        bool damagedListed, intactListed;
+    } rows[] = {
+        {"intact", [](const DamagedFile&) { return qint64(0); }, 0, false, false},
+        {"last page of a picture", [](const DamagedFile& f) { return f.pagesAfter; }, 1, true, false},
+        {"middle page of a picture", [](const DamagedFile& f) { return f.pagesBefore + 2; }, 1, true, false},
+        // Every picture's details live in that table: none of them reads.
+        {"the picture list's table", [](const DamagedFile& f) { return rootPage(f.program, "Pictures"); }, 1,
+         true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        DamagedFile file;
+        if (const qint64 page = r.page(file))
+            file.flipPage(page);
+        const QByteArray before = fileBytes(file.path());
+        const ToolRun run = runCheck({file.program.folder()});
+        EXPECT_EQ(run.exitCode, r.exitCode) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.out.contains(QStringLiteral("ID %1").arg(file.damaged)), r.damagedListed)
+            << run.out.toStdString();
+        EXPECT_EQ(run.out.contains(QStringLiteral("ID %1").arg(file.intact)), r.intactListed) << run.out.toStdString();
+        if (r.damagedListed && !r.intactListed) {
+            EXPECT_TRUE(run.out.contains(QStringLiteral("ID %1 \"damaged\"").arg(file.damaged)));
+        }
+        EXPECT_EQ(fileBytes(file.path()), before);
+    }
+}
+
+TEST(CheckTool, UsageAndOpenErrorsSayWhy) {
+    TestProgram missing(false);
+    TestProgram wrongKey;
+    writeIni(wrongKey.folder(), "[Database]\nPictureKey=not the key\n");
+    const struct {
+        QStringList args;
+        const char* says;
+    } rows[] = {
+        {{}, "usage"},
+        {{"a", "b"}, "usage"},
+        {{missing.folder()}, "does not exist"},
+        {{missing.path("no such folder")}, "is not a folder"},
+        {{wrongKey.folder()}, "Corvanta.ini"},
+    };
+    for (const auto& r : rows) {
+        const ToolRun run = runCheck(r.args);
+        EXPECT_EQ(run.exitCode, 2) << r.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(r.says))) << run.err.toStdString();
+    }
+}
+
 // ---------------------------------------------------------------- keys
 
 TEST(Keys, IniKeysWhenNamedBuiltInOtherwise) {

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "db_error.h"
+#include "db_log.h"
 
 #include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
@@ -17,13 +18,15 @@ Connection::~Connection() { sqlite3_close_v2(db_); }
 
 std::shared_ptr<Connection> Connection::open(const QString& path, const QString& key, Mode mode) {
     const bool exists = QFileInfo(path).isFile();
-    if (mode == Mode::OpenExisting && !exists)
+    if (mode != Mode::CreateNew && !exists)
         throw DbError::fromSqlite(SQLITE_CANTOPEN, path);
     if (mode == Mode::CreateNew && QFileInfo::exists(path))
         throw DbError(DbError::Kind::Other, QStringLiteral("File already exists: %1").arg(path));
 
     sqlite3* raw = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (mode == Mode::CreateNew ? SQLITE_OPEN_CREATE : 0);
+    const int flags = mode == Mode::ReadOnly    ? SQLITE_OPEN_READONLY
+                      : mode == Mode::CreateNew ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                : SQLITE_OPEN_READWRITE;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, flags, nullptr);
     std::shared_ptr<Connection> conn(new Connection(raw, path));
     if (rc != SQLITE_OK)
@@ -38,7 +41,9 @@ std::shared_ptr<Connection> Connection::open(const QString& path, const QString&
     conn->pinCipherSettings("main");
     // Reading the schema is the first access that decrypts: a wrong key fails here.
     conn->exec("SELECT count(*) FROM sqlite_master");
-    conn->exec("PRAGMA foreign_keys = ON");
+    conn->opened_ = true;
+    if (mode != Mode::ReadOnly)
+        conn->exec("PRAGMA foreign_keys = ON");
     return conn;
 }
 
@@ -75,8 +80,11 @@ void Connection::rekey(const QString& newKey) {
 qint64 Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
 void Connection::fail(int code) const {
-    if ((code & 0xff) == SQLITE_NOTADB)
+    if ((code & 0xff) == SQLITE_NOTADB) {
+        if (opened_)
+            throw DbError::damaged(lastMessage(db_), code);
         throw DbError::fromSqlite(SQLITE_NOTADB, path_);
+    }
     throw DbError::fromSqlite(code, lastMessage(db_));
 }
 
@@ -90,6 +98,26 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     conn_.exec("COMMIT");
     done_ = true;
+}
+
+CheckedRead::CheckedRead(Connection& c) : conn_(c) {
+    if (sqlite3_get_autocommit(conn_.handle())) {
+        conn_.exec("BEGIN");
+        began_ = true;
+    }
+}
+
+CheckedRead::~CheckedRead() {
+    if (began_ && sqlite3_exec(conn_.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        qCWarning(lcDb) << "ending a checked read failed:" << sqlite3_errmsg(conn_.handle());
+}
+
+void CheckedRead::verify() {
+    // Page 1 is fetched again here; the fetch fails while the file is marked in error.
+    const int rc = sqlite3_exec(conn_.handle(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw DbError::damaged(QString::fromUtf8(sqlite3_errmsg(conn_.handle())),
+                               sqlite3_extended_errcode(conn_.handle()));
 }
 
 } // namespace db

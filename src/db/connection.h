@@ -9,7 +9,11 @@ namespace db {
 
 class Connection {
 public:
-    enum class Mode { OpenExisting, CreateNew };
+    enum class Mode {
+        OpenExisting,
+        CreateNew,
+        ReadOnly, // the file exactly as stored: nothing is written to it
+    };
 
     // Opens path with key. Throws DbError: MissingFile, WrongKeyOrNotDatabase, Other.
     static std::shared_ptr<Connection> open(const QString& path, const QString& key,
@@ -44,6 +48,24 @@ private:
     Connection(sqlite3* db, QString path);
     sqlite3* db_;
     QString path_;
+    bool opened_ = false; // "not a database" after the key was accepted means damage, not a wrong key
+};
+
+// A read whose pages are checked. SQLCipher 3 hands back a page that fails its check as zeros and
+// only marks the file in error until the read transaction ends, when any further page fetch fails.
+// Reads that must never return such zeros run inside one and call verify() at their end.
+class CheckedRead {
+public:
+    explicit CheckedRead(Connection& c);
+    ~CheckedRead();
+    CheckedRead(const CheckedRead&) = delete;
+    CheckedRead& operator=(const CheckedRead&) = delete;
+    // Throws DbError Damaged when a page read since the start failed its check.
+    void verify();
+
+private:
+    Connection& conn_;
+    bool began_ = false;
 };
 
 // Rolls back in its destructor unless committed.

@@ -13,6 +13,7 @@ public:
         WrongKeyOrNotDatabase,
         MissingFile,
         NoCurrentRecord,
+        Damaged,            // a page failed its check or could not be read: the file itself is damaged
         Other,
     };
 
@@ -25,6 +26,7 @@ public:
 
     static DbError fromSqlite(int extendedCode, const QString& detail);
     static DbError noCurrentRecord();
+    static DbError damaged(const QString& detail, int sqliteCode);
 
 private:
     Kind kind_;

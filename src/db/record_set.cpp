@@ -273,15 +273,23 @@ QByteArray RecordSet::getChunk(qint64 n) const {
         throw DbError::noCurrentRecord();
     if (n <= 0)
         return {};
-    const qint64 length = std::min(n, storedPhotoLength(id));
+    // A damaged page must not come back as zeros that look like a picture that does not decode.
+    CheckedRead read(*conn_);
     QByteArray out;
-    out.reserve(length);
-    Statement st(*conn_, QStringLiteral("SELECT Photo FROM PictureData WHERE ID = ? ORDER BY Part"));
-    st.bindInt64(1, id);
-    while (out.size() < length && st.step()) {
-        const QByteArrayView part = st.blob(0);
-        out.append(part.first(std::min<qint64>(part.size(), length - out.size())));
+    try {
+        const qint64 length = std::min(n, storedPhotoLength(id));
+        out.reserve(length);
+        Statement st(*conn_, QStringLiteral("SELECT Photo FROM PictureData WHERE ID = ? ORDER BY Part"));
+        st.bindInt64(1, id);
+        while (out.size() < length && st.step()) {
+            const QByteArrayView part = st.blob(0);
+            out.append(part.first(std::min<qint64>(part.size(), length - out.size())));
+        }
+    } catch (const DbError&) {
+        read.verify();
+        throw;
     }
+    read.verify();
     return out;
 }
 
