@@ -100,6 +100,16 @@ QStringList tableColumns(db::Connection& conn, const QString& table) {
     return names;
 }
 
+// Names of the unique indexes made by the schema (not those SQLite makes for a primary key).
+QStringList uniqueIndexes(db::Connection& conn) {
+    db::Statement st(conn, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql LIKE "
+                                          "'CREATE UNIQUE%' ORDER BY name"));
+    QStringList names;
+    while (st.step())
+        names << st.text(0);
+    return names;
+}
+
 // The kind of DbError that f throws, or nothing.
 std::optional<Kind> failure(const std::function<void()>& f) {
     try {
@@ -165,10 +175,10 @@ TEST(Schema, TablesHoldEveryColumnInStoredOrder) {
         else if (QLatin1String(c.table) == QLatin1String("Options"))
             options << c.name;
     }
-    pictures << "ID";
+    pictures << "ID" << "PhotoDescriptionFolded";
     EXPECT_EQ(tableColumns(*conn, "Pictures"), pictures);
     EXPECT_EQ(tableColumns(*conn, "PictureData"), (QStringList{"ID", "Part", "Photo"}));
-    EXPECT_EQ(tableColumns(*conn, "Categories"), (QStringList{"ID", "Description"}));
+    EXPECT_EQ(tableColumns(*conn, "Categories"), (QStringList{"ID", "Description", "DescriptionFolded"}));
     EXPECT_EQ(tableColumns(*conn, "Options"), options);
 }
 
@@ -234,6 +244,7 @@ TEST_P(TemplateRows, CategoriesAndOptionsRows) {
     }
     db::RecordSet pictures(conn, db::RecordSource::pictures(false));
     EXPECT_EQ(pictures.recordCount(), 0);
+    EXPECT_EQ(uniqueIndexes(*conn), (QStringList{"DescriptionFolded", "PhotoDescriptionFolded"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TemplateRows, ::testing::Bool(),
@@ -313,6 +324,71 @@ TEST(Schema, NamesAndCategoriesAreUniqueWithoutRegardToCase) {
     EXPECT_EQ(failure([&] { categories.update(); }), Kind::DuplicateValue);
     categories.cancelUpdate();
     EXPECT_EQ(categories.recordCount(), 23);
+}
+
+// Names match as Unicode case folding decides, in every alphabet: the unique indexes, Find and the
+// category filter agree.
+TEST(Schema, NamesFoldInEveryAlphabet) {
+    const struct {
+        const char* stored;
+        const char* tried;
+        bool alike;
+    } rows[] = {
+        {"Sunset", "sUNSET", true},
+        {"Ωμέγα", "ΩΜΈΓΑ", true},
+        {"ὁδός", "ὉΔΌΣ", true}, // final sigma folds like any sigma
+        {"Москва", "МОСКВА", true},
+        {"Ёлка", "ёЛКА", true},
+        {"Fußweg", "FUẞWEG", true}, // capital sharp s folds to ß
+        {"Straße", "STRASSE", false}, // ß is not ss under simple folding
+        {"犬", "犬", true},
+        {"貓", "猫", false}, // CJK has no case: unchanged
+        {"Ünïcødé Ωμέγα 猫", "ünïcødé ωμέγα 猫", true},
+        {"Ελληνικά", "Ελληνικα", false}, // accents are not case
+    };
+    TestProgram program;
+    auto conn = program.openPictureDb();
+    db::RecordSet pictures(conn, db::RecordSource::pictures(false));
+    db::RecordSet categories(conn, db::RecordSource::categories());
+    const auto add = [](db::RecordSet& rs, const char* field, const QString& name) {
+        return failure([&] {
+            rs.addNew();
+            rs.setValue(QLatin1String(field), name);
+            if (field == QLatin1String("PhotoDescription"))
+                rs.setValue(QStringLiteral("Category"), name);
+            try {
+                rs.update();
+            } catch (const db::DbError&) {
+                rs.cancelUpdate();
+                throw;
+            }
+        });
+    };
+    for (const auto& r : rows) {
+        const QString stored = QString::fromUtf8(r.stored), tried = QString::fromUtf8(r.tried);
+        SCOPED_TRACE(r.stored);
+        const std::optional<Kind> refused = r.alike ? std::optional(Kind::DuplicateValue) : std::nullopt;
+        EXPECT_EQ(add(pictures, "PhotoDescription", stored), std::nullopt);
+        EXPECT_EQ(add(categories, "Description", stored), std::nullopt);
+        // Find and the filter see the stored record under the other spelling exactly when alike.
+        pictures.moveFirst();
+        EXPECT_EQ(pictures.find(db::Criterion::nameEquals(tried)) &&
+                      pictures.value(QStringLiteral("PhotoDescription")).toString() == stored,
+                  r.alike);
+        EXPECT_EQ(namesOf(db::RecordSet(conn, db::RecordSource::pictures(false, tried))),
+                  r.alike ? QStringList{stored} : QStringList{});
+        EXPECT_EQ(add(pictures, "PhotoDescription", tried), refused);
+        EXPECT_EQ(add(categories, "Description", tried), refused);
+    }
+    // A rename writes the folded name too.
+    pictures.moveFirst();
+    pictures.setValue(QStringLiteral("PhotoDescription"), "Σίσυφος");
+    pictures.update();
+    EXPECT_EQ(add(pictures, "PhotoDescription", "ΣΊΣΥΦΟΣ"), Kind::DuplicateValue);
+    EXPECT_EQ(add(pictures, "PhotoDescription", "sunset"), std::nullopt);
+    pictures.moveFirst();
+    EXPECT_TRUE(pictures.find(db::Criterion::nameContains("ΣΥΦ")));
+    EXPECT_EQ(pictures.value(QStringLiteral("PhotoDescription")).toString(), "Σίσυφος");
 }
 
 // Quotes and wildcard characters are plain characters: stored, found and filtered exactly.
@@ -495,6 +571,79 @@ TEST(FileFormat, NewFileOpensWithTheEarlierSettings) {
     const QString path = db::files::pictureDatabasePath(program.folder());
     EXPECT_TRUE(opensWithEarlierSettings(path, TestProgram::pictureKey()));
     EXPECT_FALSE(opensWithEarlierSettings(path, "another key"));
+}
+
+namespace {
+
+// Messages of the database layer's log while an instance lives.
+class DbLogCapture {
+  public:
+    DbLogCapture() {
+        captured_ = &messages_;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            if (context.category && QLatin1String(context.category) == QLatin1String("corvanta.db"))
+                captured_->append(text);
+        });
+    }
+    ~DbLogCapture() {
+        qInstallMessageHandler(previous_);
+        captured_ = nullptr;
+    }
+    const QStringList& messages() const { return messages_; }
+
+  private:
+    QStringList messages_;
+    QtMessageHandler previous_ = nullptr;
+    static inline QStringList* captured_ = nullptr;
+};
+
+QString folded(db::Connection& conn, const char* sql, qint64 id) {
+    return cell(conn, QString::fromLatin1(sql), id).toString();
+}
+
+} // namespace
+
+// The earlier build's file holds names that fold alike in both tables: it still opens, with every
+// record, each table keeps its ASCII-only index, and the folded names are filled. Once the user
+// removes one of each pair, the next opening moves uniqueness onto the folded names.
+TEST(FileFormat, EarlierFileGetsFoldedNamesWhenOpened) {
+    QTemporaryDir dir;
+    const QString path = copyEarlierFile(dir.path());
+    {
+        DbLogCapture log;
+        auto conn = db::Connection::open(path, TestProgram::pictureKey());
+        expectEarlierContent(conn);
+        EXPECT_EQ(uniqueIndexes(*conn), (QStringList{"Description", "PhotoDescription"}));
+        EXPECT_EQ(folded(*conn, "SELECT PhotoDescriptionFolded FROM Pictures WHERE ID = ?", 5), "straße");
+        EXPECT_EQ(folded(*conn, "SELECT PhotoDescriptionFolded FROM Pictures WHERE ID = ?", 2), "ünïcødé ωμέγα 猫");
+        EXPECT_EQ(folded(*conn, "SELECT DescriptionFolded FROM Categories WHERE ID = ?", 24), "ωμέγα");
+        ASSERT_EQ(log.messages().size(), 2) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.messages()[0].startsWith("Pictures: 1 names"));
+        EXPECT_TRUE(log.messages()[1].startsWith("Categories: 1 names"));
+
+        db::RecordSet pictures(conn, db::RecordSource::pictures(false));
+        ASSERT_TRUE(pictures.find(db::Criterion::idEquals(3)));
+        pictures.deleteCurrent();
+        db::RecordSet categories(conn, db::RecordSource::categories());
+        ASSERT_TRUE(categories.find(db::Criterion::nameEquals("ωμέγα")));
+        categories.moveNext();
+        ASSERT_TRUE(categories.find(db::Criterion::nameEquals("ωμέγα")));
+        categories.deleteCurrent();
+    }
+    DbLogCapture log;
+    auto conn = db::Connection::open(path, TestProgram::pictureKey());
+    EXPECT_TRUE(log.messages().isEmpty());
+    EXPECT_EQ(uniqueIndexes(*conn), (QStringList{"DescriptionFolded", "PhotoDescriptionFolded"}));
+    db::RecordSet pictures(conn, db::RecordSource::pictures(false));
+    EXPECT_EQ(pictures.recordCount(), 4);
+    pictures.addNew();
+    pictures.setValue(QStringLiteral("PhotoDescription"), "ÜNÏCØDÉ ΩΜΈΓΑ 猫");
+    EXPECT_EQ(failure([&] { pictures.update(); }), Kind::DuplicateValue);
+    pictures.cancelUpdate();
+    db::RecordSet categories(conn, db::RecordSource::categories());
+    categories.addNew();
+    categories.setValue(QStringLiteral("Description"), "ΩΜΈΓΑ");
+    EXPECT_EQ(failure([&] { categories.update(); }), Kind::DuplicateValue);
 }
 
 // ---------------------------------------------------------------- locks

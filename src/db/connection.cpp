@@ -2,6 +2,7 @@
 
 #include "db_error.h"
 #include "db_log.h"
+#include "schema.h"
 
 #include <QFileInfo>
 #include <sqlcipher/sqlite3.h>
@@ -44,6 +45,16 @@ std::shared_ptr<Connection> Connection::open(const QString& path, const QString&
     conn->opened_ = true;
     if (mode != Mode::ReadOnly)
         conn->exec("PRAGMA foreign_keys = ON");
+    if (mode == Mode::OpenExisting) {
+        try {
+            schema::upgrade(*conn);
+        } catch (const DbError& e) {
+            // A file the user may only read still opens for reading; it is brought up to date later.
+            if ((e.sqliteCode() & 0xff) != SQLITE_READONLY)
+                throw;
+            qCWarning(lcDb) << "a read-only database was left in its earlier design";
+        }
+    }
     return conn;
 }
 
