@@ -3,3 +3,9 @@ corvanta_test(details_test SOURCES details_test.cpp LIBS corvanta_app_test_suppo
 corvanta_test(add_pictures_test SOURCES add_pictures_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(rename_remove_test SOURCES rename_remove_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(categories_test SOURCES categories_test.cpp LIBS corvanta_app_test_support)
+# Compaction; its kill test runs compaction_child, which kills itself at a chosen point.
+add_executable(compaction_child compaction_child.cpp)
+target_link_libraries(compaction_child PRIVATE corvanta_db)
+corvanta_test(compaction_test SOURCES compaction_test.cpp LIBS corvanta_app_test_support)
+target_compile_definitions(compaction_test PRIVATE COMPACTION_CHILD="$<TARGET_FILE:compaction_child>")
+add_dependencies(compaction_test compaction_child)

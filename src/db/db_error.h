@@ -14,6 +14,7 @@ public:
         MissingFile,
         NoCurrentRecord,
         Damaged,            // a page failed its check or could not be read: the file itself is damaged
+        NotEnoughSpace,     // the disk has too little free space for the work
         Other,
     };
 
