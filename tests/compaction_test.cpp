@@ -8,6 +8,7 @@
 #include "db/db_error.h"
 #include "db/record_set.h"
 #include "db/statement.h"
+#include "db/thumbnail_store.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,7 @@ namespace {
 using Kind = db::DbError::Kind;
 
 // Every table a picture database holds, in full, compared cell by cell (bytes, not text).
-const char* const kTables[] = {"Pictures", "PictureData", "Categories", "Options", "sqlite_sequence"};
+const char* const kTables[] = {"Pictures", "PictureData", "PictureThumbs", "Categories", "Options", "sqlite_sequence"};
 
 using Table = QList<QList<QByteArray>>;
 using Snapshot = std::map<QString, Table>;
@@ -75,8 +76,8 @@ std::optional<Kind> failure(const std::function<void()>& f) {
     return std::nullopt;
 }
 
-// A picture database with pictures (one of several parts), half of them deleted, an added
-// category and a password hash in Options2.
+// A picture database with pictures (one of several parts) and their thumbnails, half of them
+// deleted, an added category and a password hash in Options2.
 class Compaction : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -84,6 +85,9 @@ class Compaction : public ::testing::Test {
             ids_ << program_.addPicture(QStringLiteral("Picture %1 Ωμέγα").arg(i), pictureBytes(i, sizes_[i]), "JPG",
                                         i % 2 ? QStringLiteral("Cars") : QString());
         auto conn = program_.openPictureDb();
+        db::ThumbnailStore thumbs(conn);
+        for (int i = 0; i < 8; ++i)
+            thumbs.put(ids_[i], 100 + i, 200 + i, pictureBytes(100 + i, 3000 * i));
         db::RecordSet rs(conn, db::RecordSource::pictures(false));
         for (int i = 0; i < 8; i += 2) {
             rs.moveFirst();
@@ -113,6 +117,7 @@ class Compaction : public ::testing::Test {
 TEST_F(Compaction, ReplacesTheFileWithASmallerCopyHoldingEverything) {
     const Snapshot before = current();
     ASSERT_EQ(before.at("Pictures").size(), 4);
+    ASSERT_EQ(before.at("PictureThumbs").size(), 4);
     const qint64 sizeBefore = QFileInfo(path()).size();
 
     db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey());

@@ -10,6 +10,7 @@
 #include "db/schema.h"
 #include "db/settings_database.h"
 #include "db/statement.h"
+#include "db/thumbnail_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -178,6 +179,7 @@ TEST(Schema, TablesHoldEveryColumnInStoredOrder) {
     pictures << "ID" << "PhotoDescriptionFolded";
     EXPECT_EQ(tableColumns(*conn, "Pictures"), pictures);
     EXPECT_EQ(tableColumns(*conn, "PictureData"), (QStringList{"ID", "Part", "Photo"}));
+    EXPECT_EQ(tableColumns(*conn, "PictureThumbs"), (QStringList{"ID", "Width", "Height", "Jpeg"}));
     EXPECT_EQ(tableColumns(*conn, "Categories"), (QStringList{"ID", "Description", "DescriptionFolded"}));
     EXPECT_EQ(tableColumns(*conn, "Options"), options);
 }
@@ -646,6 +648,75 @@ TEST(FileFormat, EarlierFileGetsFoldedNamesWhenOpened) {
     EXPECT_EQ(failure([&] { categories.update(); }), Kind::DuplicateValue);
 }
 
+TEST(FileFormat, EarlierFileGetsTheThumbnailTableWhenOpened) {
+    QTemporaryDir dir;
+    const QString path = copyEarlierFile(dir.path());
+    EXPECT_TRUE(tableColumns(*db::Connection::open(path, TestProgram::pictureKey(), db::Connection::Mode::ReadOnly),
+                             "PictureThumbs")
+                    .isEmpty());
+    auto conn = db::Connection::open(path, TestProgram::pictureKey());
+    db::ThumbnailStore thumbs(conn);
+    thumbs.put(5, 4000, 3000, "jpeg bytes");
+    const auto found = thumbs.find(5);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->jpeg, QByteArray("jpeg bytes"));
+    expectEarlierContent(conn);
+}
+
+// ---------------------------------------------------------------- thumbnails
+
+TEST(Thumbnails, PutFindReplaceRemove) {
+    TestProgram program;
+    const qint64 a = program.addPicture("a", "x", "JPG");
+    const qint64 b = program.addPicture("b", "y", "JPG");
+    db::ThumbnailStore thumbs(program.openPictureDb());
+    EXPECT_FALSE(thumbs.find(a));
+    const QByteArray jpeg = pictureBytes(9, 70000); // more than a page
+    thumbs.put(a, 6000, 4000, jpeg);
+    thumbs.put(b, 1, 2, {});
+    const struct {
+        qint64 id;
+        int width, height;
+        QByteArray bytes;
+    } rows[] = {{a, 6000, 4000, jpeg}, {b, 1, 2, {}}};
+    for (const auto& r : rows) {
+        const auto found = db::ThumbnailStore(program.openPictureDb()).find(r.id);
+        ASSERT_TRUE(found) << r.id;
+        EXPECT_EQ(found->width, r.width);
+        EXPECT_EQ(found->height, r.height);
+        EXPECT_EQ(found->jpeg, r.bytes);
+    }
+    thumbs.put(a, 30, 20, "smaller");
+    EXPECT_EQ(thumbs.find(a)->jpeg, QByteArray("smaller"));
+    EXPECT_EQ(thumbs.find(a)->width, 30);
+    thumbs.remove(a);
+    EXPECT_FALSE(thumbs.find(a));
+    EXPECT_TRUE(thumbs.find(b));
+    EXPECT_NE(failure([&] { thumbs.put(999, 1, 1, "no such picture"); }), std::nullopt);
+    EXPECT_FALSE(thumbs.find(999));
+}
+
+TEST(Thumbnails, GoWithTheirPicture) {
+    TestProgram program;
+    const qint64 a = program.addPicture("a", "x", "JPG");
+    const qint64 b = program.addPicture("b", "y", "JPG");
+    const qint64 c = program.addPicture("c", "z", "JPG");
+    auto conn = program.openPictureDb();
+    db::ThumbnailStore thumbs(conn);
+    for (const qint64 id : {a, b, c})
+        thumbs.put(id, 10, 10, "t");
+
+    db::RecordSet rs(conn, db::RecordSource::pictures(false));
+    ASSERT_TRUE(rs.find(db::Criterion::idEquals(a)));
+    rs.deleteCurrent();
+    db::Statement(*conn, QStringLiteral("DELETE FROM Pictures WHERE PhotoDescription = 'b'")).step();
+    EXPECT_FALSE(thumbs.find(a));
+    EXPECT_FALSE(thumbs.find(b));
+    EXPECT_TRUE(thumbs.find(c));
+    // A new picture never finds a thumbnail of a deleted one.
+    EXPECT_FALSE(thumbs.find(program.addPicture("d", "w", "JPG")));
+}
+
 // ---------------------------------------------------------------- locks
 
 // A write waits for an outside reader's read transaction to end instead of failing at once.
@@ -821,6 +892,16 @@ TEST(CheckTool, ListsDamagedPicturesAndNeverWrites) {
         }
         EXPECT_EQ(fileBytes(file.path()), before);
     }
+}
+
+// A file of an earlier build is checked as it is: not brought up to date, and clean.
+TEST(CheckTool, EarlierFileIsCheckedAsItIs) {
+    TestProgram program(false);
+    const QString path = copyEarlierFile(program.folder());
+    const QByteArray before = fileBytes(path);
+    const ToolRun run = runCheck({program.folder()});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(fileBytes(path), before);
 }
 
 TEST(CheckTool, UsageAndOpenErrorsSayWhy) {

@@ -22,7 +22,8 @@ namespace db {
 namespace {
 
 // Every table whose rows the copy must hold, each compared by its row count.
-const char* const kCopiedTables[] = {"Pictures", "PictureData", "Categories", "Options", "sqlite_sequence"};
+const char* const kCopiedTables[] = {"Pictures", "PictureData", "PictureThumbs",  "Categories",
+                                     "Options",  "sqlite_sequence"};
 
 QString journalOf(const QString& path) { return path + QStringLiteral("-journal"); }
 

@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace db {
 
@@ -37,11 +39,17 @@ void readAll(Connection& conn, const QString& sql) {
             (void)st.blob(c);
 }
 
-// Every table a picture database holds; each is read whole.
-const char* const kTableReads[] = {
-    "SELECT * FROM Pictures",    "SELECT * FROM PictureData",     "SELECT * FROM Categories",
-    "SELECT * FROM Options",     "SELECT * FROM sqlite_sequence", "SELECT * FROM sqlite_master",
-};
+// Every table a picture database holds (a file of an earlier build may lack some); each is read whole.
+const char* const kTables[] = {"sqlite_master", "Pictures", "PictureData", "PictureThumbs",
+                               "Categories",    "Options",  "sqlite_sequence"};
+
+bool hasTable(Connection& conn, const char* table) {
+    if (QLatin1String(table) == QLatin1String("sqlite_master"))
+        return true;
+    Statement st(conn, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    st.bind(1, QString::fromLatin1(table));
+    return st.step();
+}
 
 } // namespace
 
@@ -65,9 +73,13 @@ DamageReport checkForDamage(Connection& conn) {
         }))
         report.problems << QStringLiteral("integrity check: %1").arg(*failed);
 
-    for (const char* sql : kTableReads)
-        if (auto failed = checkedRead(conn, [&] { readAll(conn, QString::fromLatin1(sql)); }))
-            report.problems << QStringLiteral("%1: %2").arg(QString::fromLatin1(sql), *failed);
+    for (const char* table : kTables) {
+        if (auto failed = checkedRead(conn, [&] {
+                if (hasTable(conn, table))
+                    readAll(conn, QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
+            }))
+            report.problems << QStringLiteral("table %1: %2").arg(QLatin1String(table), *failed);
+    }
 
     // The pictures by ID, with their names where the list reads; else the IDs that hold bytes.
     std::map<qint64, QString> pictures;
@@ -85,11 +97,18 @@ DamageReport checkForDamage(Connection& conn) {
         });
     }
 
-    Statement details(conn, QStringLiteral("SELECT * FROM Pictures WHERE ID = ?"));
-    Statement bytes(conn, QStringLiteral("SELECT Photo FROM PictureData WHERE ID = ? ORDER BY Part"));
+    // A picture's details, bytes and thumbnail.
+    std::vector<std::unique_ptr<Statement>> reads;
+    reads.push_back(std::make_unique<Statement>(conn, QStringLiteral("SELECT * FROM Pictures WHERE ID = ?")));
+    reads.push_back(std::make_unique<Statement>(
+        conn, QStringLiteral("SELECT Photo FROM PictureData WHERE ID = ? ORDER BY Part")));
+    bool thumbnails = false;
+    checkedRead(conn, [&] { thumbnails = hasTable(conn, "PictureThumbs"); });
+    if (thumbnails)
+        reads.push_back(std::make_unique<Statement>(conn, QStringLiteral("SELECT * FROM PictureThumbs WHERE ID = ?")));
     for (const auto& [id, name] : pictures) {
         const auto failed = checkedRead(conn, [&, id = id] {
-            for (Statement* st : {&details, &bytes}) {
+            for (const auto& st : reads) {
                 st->reset();
                 st->bindInt64(1, id);
                 while (st->step())

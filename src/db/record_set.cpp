@@ -419,9 +419,12 @@ void RecordSet::deleteCurrent() {
     {
         Transaction tx(*conn_);
         if (source_.table == RecordSource::Table::Pictures) {
-            Statement photo(*conn_, QStringLiteral("DELETE FROM PictureData WHERE ID = ?"));
-            photo.bindInt64(1, id);
-            photo.step();
+            // The foreign keys cascade too; these hold even on a connection that has them off.
+            for (const char* sql : {"DELETE FROM PictureData WHERE ID = ?", "DELETE FROM PictureThumbs WHERE ID = ?"}) {
+                Statement owned(*conn_, QString::fromLatin1(sql));
+                owned.bindInt64(1, id);
+                owned.step();
+            }
         }
         Statement st(*conn_, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(QLatin1String(tableName())));
         st.bindInt64(1, id);

@@ -103,11 +103,16 @@ bool hasSchemaEntry(Connection& conn, const char* type, const char* name) {
     return st.step();
 }
 
+// Small thumbnails of the pictures with the picture's natural size, deleted with the picture.
+const char* const kCreatePictureThumbs =
+    "CREATE TABLE IF NOT EXISTS PictureThumbs (ID INTEGER PRIMARY KEY REFERENCES Pictures (ID) ON DELETE CASCADE, "
+    "Width INTEGER NOT NULL, Height INTEGER NOT NULL, Jpeg BLOB NOT NULL)";
+
 bool isCurrent(Connection& conn) {
     for (const NamedTable& t : kNamedTables)
         if (!hasSchemaEntry(conn, "index", t.foldedColumn))
             return false;
-    return true;
+    return hasSchemaEntry(conn, "table", "PictureThumbs");
 }
 
 // Adds and fills the folded column, then moves uniqueness onto it unless names already collide.
@@ -180,6 +185,7 @@ void upgrade(Connection& conn) {
     Transaction tx(conn);
     for (const NamedTable& t : kNamedTables)
         upgradeNames(conn, t);
+    conn.exec(kCreatePictureThumbs);
     tx.commit();
 }
 
@@ -201,6 +207,7 @@ void createEmptyDatabase(Connection& conn) {
     // second copy of a whole picture is ever made.
     conn.exec("CREATE TABLE PictureData (ID INTEGER NOT NULL REFERENCES Pictures (ID) ON DELETE CASCADE, "
               "Part INTEGER NOT NULL DEFAULT 0, Photo BLOB, PRIMARY KEY (ID, Part))");
+    conn.exec(kCreatePictureThumbs);
 
     conn.exec("CREATE TABLE Categories (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
               "Description TEXT COLLATE NOCASE CHECK (length(Description) <= 150), DescriptionFolded TEXT)");
