@@ -833,6 +833,18 @@ TEST(Damage, AFlippedPageIsReportedAsDamageNotAsOtherBytes) {
     }
 }
 
+// The file's first page damaged under an open connection: not a wrong key, the file is damaged.
+TEST(Damage, FirstPageDamagedAfterOpening) {
+    DamagedFile file;
+    auto conn = file.program.openPictureDb();
+    db::RecordSet rs(conn, db::RecordSource::pictures(false));
+    // Inside the bytes that tell a connection its cached pages are stale, so page 1 is read again.
+    flipByte(file.path(), 30);
+    EXPECT_EQ(failure([&] { db::RecordSet(conn, db::RecordSource::pictures(false)); }), Kind::Damaged);
+    EXPECT_EQ(failure([&] { bytesOf(rs, file.intact); }), Kind::Damaged);
+    EXPECT_EQ(failure([&] { file.program.openPictureDb(); }), Kind::WrongKeyOrNotDatabase);
+}
+
 TEST(Damage, IntactFileReadsEveryPicture) {
     DamagedFile file;
     db::RecordSet rs(file.program.openPictureDb(), db::RecordSource::pictures(false));
