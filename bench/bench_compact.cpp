@@ -23,7 +23,7 @@ constexpr int kPictureBytes = 1024 * 1024;
 
 // The 1 GB database, written once per run: 1000 pictures of 1 MB, every second one deleted.
 class HalfDeletedDatabase {
-public:
+  public:
     HalfDeletedDatabase() : key_(db::DatabaseKeys::builtInPictureKey()) {
         db::schema::writeNewDatabase(path(), key_);
         auto conn = db::Connection::open(path(), key_);
@@ -41,7 +41,7 @@ public:
     QString path() const { return dir_.path() + QStringLiteral("/source.mdb"); }
     const QString& key() const { return key_; }
 
-private:
+  private:
     QTemporaryDir dir_;
     QString key_;
 };
@@ -62,7 +62,8 @@ void BM_Compact1GBHalfDeleted_vs_CopySync(benchmark::State& state) {
     double compactSeconds = 0, copySeconds = 0;
     for (auto _ : state) {
         QFile::remove(picturePath);
-        if (::link(QFile::encodeName(source.path()).constData(), QFile::encodeName(picturePath).constData()) != 0) {
+        if (::link(QFile::encodeName(source.path()).constData(),
+                   QFile::encodeName(picturePath).constData()) != 0) {
             state.SkipWithError("cannot link the database");
             break;
         }
@@ -87,6 +88,9 @@ void BM_Compact1GBHalfDeleted_vs_CopySync(benchmark::State& state) {
     state.counters["cp_sync_ms"] = 1000 * copySeconds / double(state.iterations());
     state.counters["ratio"] = copySeconds > 0 ? compactSeconds / copySeconds : 0;
 }
-BENCHMARK(BM_Compact1GBHalfDeleted_vs_CopySync)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compact1GBHalfDeleted_vs_CopySync)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

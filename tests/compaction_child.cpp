@@ -11,15 +11,13 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5)
-        return 2;
+    if (args.size() != 5) return 2;
     const long killAt = args[3].toLong();
     long passed = 0;
     db::CompactionProbe probe;
     probe.instructionsPerPoint = args[4].toInt();
     probe.atPoint = [&] {
-        if (++passed == killAt)
-            std::raise(SIGKILL);
+        if (++passed == killAt) std::raise(SIGKILL);
         return true;
     };
     try {

@@ -27,7 +27,8 @@ namespace {
 using Kind = db::DbError::Kind;
 
 // Every table a picture database holds, in full, compared cell by cell (bytes, not text).
-const char* const kTables[] = {"Pictures", "PictureData", "PictureThumbs", "Categories", "Options", "sqlite_sequence"};
+const char* const kTables[] = {"Pictures",   "PictureData", "PictureThumbs",
+                               "Categories", "Options",     "sqlite_sequence"};
 
 using Table = QList<QList<QByteArray>>;
 using Snapshot = std::map<QString, Table>;
@@ -47,7 +48,8 @@ Snapshot snapshot(db::Connection& conn) {
     // The schema too: tables and indexes, with their text.
     db::Statement st(conn, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
     while (st.step())
-        out[QStringLiteral("schema")] << QList<QByteArray>{st.text(0).toUtf8(), st.text(1).toUtf8(), st.text(2).toUtf8()};
+        out[QStringLiteral("schema")]
+            << QList<QByteArray>{st.text(0).toUtf8(), st.text(1).toUtf8(), st.text(2).toUtf8()};
     return out;
 }
 
@@ -82,8 +84,8 @@ class Compaction : public ::testing::Test {
   protected:
     void SetUp() override {
         for (int i = 0; i < 8; ++i)
-            ids_ << program_.addPicture(QStringLiteral("Picture %1 Ωμέγα").arg(i), pictureBytes(i, sizes_[i]), "JPG",
-                                        i % 2 ? QStringLiteral("Cars") : QString());
+            ids_ << program_.addPicture(QStringLiteral("Picture %1 Ωμέγα").arg(i), pictureBytes(i, sizes_[i]),
+                                        "JPG", i % 2 ? QStringLiteral("Cars") : QString());
         auto conn = program_.openPictureDb();
         db::ThumbnailStore thumbs(conn);
         for (int i = 0; i < 8; ++i)
@@ -149,15 +151,18 @@ TEST_F(Compaction, RefusesAtOnceWithoutEnoughFreeSpace) {
     } catch (const db::DbError& e) {
         EXPECT_EQ(e.kind(), Kind::NotEnoughSpace);
         const QLocale locale;
-        EXPECT_TRUE(e.description().contains(locale.formattedDataSize(size))) << e.description().toStdString();
-        EXPECT_TRUE(e.description().contains(locale.formattedDataSize(size - 1))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(locale.formattedDataSize(size)))
+            << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(locale.formattedDataSize(size - 1)))
+            << e.description().toStdString();
     }
     EXPECT_EQ(fileBytes(path()), before);
     EXPECT_FALSE(QFileInfo::exists(copyPath()));
 
     probe.freeBytes = size;
-    EXPECT_EQ(failure([&] { db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey(), probe); }),
-              std::nullopt);
+    EXPECT_EQ(
+        failure([&] { db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey(), probe); }),
+        std::nullopt);
 }
 
 // Stopped at any point before the swap, the old file is untouched and no copy or journal is left.
@@ -183,8 +188,9 @@ TEST_F(Compaction, AFailureLeavesTheOldFileAndNoCopy) {
         db::CompactionProbe probe;
         probe.instructionsPerPoint = kInstructionsPerPoint;
         probe.atPoint = [&] { return ++passed < stopAt; };
-        EXPECT_EQ(failure([&] { db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey(), probe); }),
-                  Kind::Other);
+        EXPECT_EQ(
+            failure([&] { db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey(), probe); }),
+            Kind::Other);
         EXPECT_EQ(fileBytes(path()), before);
         EXPECT_FALSE(QFileInfo::exists(copyPath()));
         EXPECT_FALSE(QFileInfo::exists(journalPath()));
@@ -244,8 +250,9 @@ TEST_F(Compaction, KilledAnywhereLeavesACompleteDatabase) {
     const Snapshot expected = current();
     const auto runChild = [&](const QString& folder, long killAt) {
         QProcess child;
-        child.start(QStringLiteral(COMPACTION_CHILD), {folder, TestProgram::pictureKey(), QString::number(killAt),
-                                                       QString::number(kInstructionsPerPoint)});
+        child.start(QStringLiteral(COMPACTION_CHILD),
+                    {folder, TestProgram::pictureKey(), QString::number(killAt),
+                     QString::number(kInstructionsPerPoint)});
         EXPECT_TRUE(child.waitForFinished(60000));
         return std::pair{child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                          QString::fromLatin1(child.readAllStandardOutput()).trimmed().toLong()};

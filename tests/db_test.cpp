@@ -24,8 +24,8 @@
 #include <atomic>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <sqlcipher/sqlite3.h>
+#include <thread>
 
 // The template resource lives in a static library; its initialiser is a global-namespace function.
 static QByteArray templateBytes() {
@@ -176,7 +176,8 @@ TEST(Schema, TablesHoldEveryColumnInStoredOrder) {
         else if (QLatin1String(c.table) == QLatin1String("Options"))
             options << c.name;
     }
-    pictures << "ID" << "PhotoDescriptionFolded";
+    pictures << "ID"
+             << "PhotoDescriptionFolded";
     EXPECT_EQ(tableColumns(*conn, "Pictures"), pictures);
     EXPECT_EQ(tableColumns(*conn, "PictureData"), (QStringList{"ID", "Part", "Photo"}));
     EXPECT_EQ(tableColumns(*conn, "PictureThumbs"), (QStringList{"ID", "Width", "Height", "Jpeg"}));
@@ -341,7 +342,7 @@ TEST(Schema, NamesFoldInEveryAlphabet) {
         {"ὁδός", "ὉΔΌΣ", true}, // final sigma folds like any sigma
         {"Москва", "МОСКВА", true},
         {"Ёлка", "ёЛКА", true},
-        {"Fußweg", "FUẞWEG", true}, // capital sharp s folds to ß
+        {"Fußweg", "FUẞWEG", true},   // capital sharp s folds to ß
         {"Straße", "STRASSE", false}, // ß is not ss under simple folding
         {"犬", "犬", true},
         {"貓", "猫", false}, // CJK has no case: unchanged
@@ -356,8 +357,7 @@ TEST(Schema, NamesFoldInEveryAlphabet) {
         return failure([&] {
             rs.addNew();
             rs.setValue(QLatin1String(field), name);
-            if (field == QLatin1String("PhotoDescription"))
-                rs.setValue(QStringLiteral("Category"), name);
+            if (field == QLatin1String("PhotoDescription")) rs.setValue(QStringLiteral("Category"), name);
             try {
                 rs.update();
             } catch (const db::DbError&) {
@@ -550,8 +550,7 @@ bool opensWithEarlierSettings(const QString& path, const QString& key) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> owner(raw, &sqlite3_close);
-    if (rc != SQLITE_OK)
-        return false;
+    if (rc != SQLITE_OK) return false;
     const QByteArray k = key.toUtf8();
     sqlite3_key(raw, k.constData(), int(k.size()));
     return sqlite3_exec(raw, "PRAGMA cipher_page_size = 65536", nullptr, nullptr, nullptr) == SQLITE_OK &&
@@ -582,10 +581,11 @@ class DbLogCapture {
   public:
     DbLogCapture() {
         captured_ = &messages_;
-        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
-            if (context.category && QLatin1String(context.category) == QLatin1String("corvanta.db"))
-                captured_->append(text);
-        });
+        previous_ =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                if (context.category && QLatin1String(context.category) == QLatin1String("corvanta.db"))
+                    captured_->append(text);
+            });
     }
     ~DbLogCapture() {
         qInstallMessageHandler(previous_);
@@ -617,7 +617,8 @@ TEST(FileFormat, EarlierFileGetsFoldedNamesWhenOpened) {
         expectEarlierContent(conn);
         EXPECT_EQ(uniqueIndexes(*conn), (QStringList{"Description", "PhotoDescription"}));
         EXPECT_EQ(folded(*conn, "SELECT PhotoDescriptionFolded FROM Pictures WHERE ID = ?", 5), "straße");
-        EXPECT_EQ(folded(*conn, "SELECT PhotoDescriptionFolded FROM Pictures WHERE ID = ?", 2), "ünïcødé ωμέγα 猫");
+        EXPECT_EQ(folded(*conn, "SELECT PhotoDescriptionFolded FROM Pictures WHERE ID = ?", 2),
+                  "ünïcødé ωμέγα 猫");
         EXPECT_EQ(folded(*conn, "SELECT DescriptionFolded FROM Categories WHERE ID = ?", 24), "ωμέγα");
         ASSERT_EQ(log.messages().size(), 2) << log.messages().join('\n').toStdString();
         EXPECT_TRUE(log.messages()[0].startsWith("Pictures: 1 names"));
@@ -651,9 +652,10 @@ TEST(FileFormat, EarlierFileGetsFoldedNamesWhenOpened) {
 TEST(FileFormat, EarlierFileGetsTheThumbnailTableWhenOpened) {
     QTemporaryDir dir;
     const QString path = copyEarlierFile(dir.path());
-    EXPECT_TRUE(tableColumns(*db::Connection::open(path, TestProgram::pictureKey(), db::Connection::Mode::ReadOnly),
-                             "PictureThumbs")
-                    .isEmpty());
+    EXPECT_TRUE(
+        tableColumns(*db::Connection::open(path, TestProgram::pictureKey(), db::Connection::Mode::ReadOnly),
+                     "PictureThumbs")
+            .isEmpty());
     auto conn = db::Connection::open(path, TestProgram::pictureKey());
     db::ThumbnailStore thumbs(conn);
     thumbs.put(5, 4000, 3000, "jpeg bytes");
@@ -732,13 +734,15 @@ TEST(Locks, WriteWaitsForAReaderToFinish) {
     std::atomic<bool> writeDone = false, sawWaitingWriter = false;
     std::thread outside([&] {
         sqlite3* probe = nullptr;
-        sqlite3_open_v2(QFile::encodeName(db::files::pictureDatabasePath(program.folder())).constData(), &probe,
-                        SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(QFile::encodeName(db::files::pictureDatabasePath(program.folder())).constData(),
+                        &probe, SQLITE_OPEN_READONLY, nullptr);
         const QByteArray key = TestProgram::pictureKey().toUtf8();
         sqlite3_key(probe, key.constData(), int(key.size()));
-        sqlite3_exec(probe, "PRAGMA cipher_page_size = 65536; PRAGMA kdf_iter = 64000", nullptr, nullptr, nullptr);
+        sqlite3_exec(probe, "PRAGMA cipher_page_size = 65536; PRAGMA kdf_iter = 64000", nullptr, nullptr,
+                     nullptr);
         while (!writeDone && !sawWaitingWriter) {
-            if (sqlite3_exec(probe, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_BUSY)
+            if (sqlite3_exec(probe, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                SQLITE_BUSY)
                 sawWaitingWriter = true;
             else
                 std::this_thread::yield();
@@ -792,7 +796,9 @@ struct DamagedFile {
     }
     QString path() const { return db::files::pictureDatabasePath(program.folder()); }
     // Flips a byte inside page (1-based) of the file.
-    void flipPage(qint64 page) const { flipByte(path(), (page - 1) * db::Connection::kCipherPageSize + 1000); }
+    void flipPage(qint64 page) const {
+        flipByte(path(), (page - 1) * db::Connection::kCipherPageSize + 1000);
+    }
 };
 
 QByteArray bytesOf(db::RecordSet& rs, qint64 id) {
@@ -822,7 +828,8 @@ TEST(Damage, AFlippedPageIsReportedAsDamageNotAsOtherBytes) {
         file.flipPage(r.page(file));
         auto conn = file.program.openPictureDb();
         if (!r.picturesListed) {
-            EXPECT_EQ(failure([&] { db::RecordSet(conn, db::RecordSource::pictures(false)); }), Kind::Damaged);
+            EXPECT_EQ(failure([&] { db::RecordSet(conn, db::RecordSource::pictures(false)); }),
+                      Kind::Damaged);
             continue;
         }
         db::RecordSet rs(conn, db::RecordSource::pictures(false));
@@ -863,7 +870,8 @@ ToolRun runCheck(const QStringList& args) {
     QProcess p;
     p.start(QStringLiteral(CHECK_PATH), args);
     EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -100, QString::fromLocal8Bit(p.readAllStandardOutput()),
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -100,
+            QString::fromLocal8Bit(p.readAllStandardOutput()),
             QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
@@ -891,14 +899,14 @@ TEST(CheckTool, ListsDamagedPicturesAndNeverWrites) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         DamagedFile file;
-        if (const qint64 page = r.page(file))
-            file.flipPage(page);
+        if (const qint64 page = r.page(file)) file.flipPage(page);
         const QByteArray before = fileBytes(file.path());
         const ToolRun run = runCheck({file.program.folder()});
         EXPECT_EQ(run.exitCode, r.exitCode) << run.out.toStdString() << run.err.toStdString();
         EXPECT_EQ(run.out.contains(QStringLiteral("ID %1").arg(file.damaged)), r.damagedListed)
             << run.out.toStdString();
-        EXPECT_EQ(run.out.contains(QStringLiteral("ID %1").arg(file.intact)), r.intactListed) << run.out.toStdString();
+        EXPECT_EQ(run.out.contains(QStringLiteral("ID %1").arg(file.intact)), r.intactListed)
+            << run.out.toStdString();
         if (r.damagedListed && !r.intactListed) {
             EXPECT_TRUE(run.out.contains(QStringLiteral("ID %1 \"damaged\"").arg(file.damaged)));
         }

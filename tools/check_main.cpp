@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kClean = 0, kDamaged = 1, kCannotCheck = 2;
 
-void print(FILE* out, const QString& line) { std::fprintf(out, "%s\n", line.toLocal8Bit().constData()); }
+void print(FILE* out, const QString& line) {
+    std::fprintf(out, "%s\n", line.toLocal8Bit().constData());
+}
 
 QString openFailure(const db::DbError& e, const QString& folder, const QString& path) {
     switch (e.kind()) {
@@ -27,8 +29,9 @@ QString openFailure(const db::DbError& e, const QString& folder, const QString& 
                    ? QStringLiteral("%1 does not open with the picture key named in %2 (wrong key, or not a "
                                     "picture database)")
                          .arg(path, db::files::keySettingsPath(folder))
-                   : QStringLiteral("%1 does not open with the built-in picture key (no %2; wrong key, or not a "
-                                    "picture database)")
+                   : QStringLiteral(
+                         "%1 does not open with the built-in picture key (no %2; wrong key, or not a "
+                         "picture database)")
                          .arg(path, db::files::keySettingsPath(folder));
     default:
         return QStringLiteral("%1 cannot be opened: %2").arg(path, e.description());
@@ -53,7 +56,8 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<db::Connection> conn;
     try {
-        conn = db::Connection::open(path, db::DatabaseKeys::load(folder).picture, db::Connection::Mode::ReadOnly);
+        conn = db::Connection::open(path, db::DatabaseKeys::load(folder).picture,
+                                    db::Connection::Mode::ReadOnly);
     } catch (const db::DbError& e) {
         print(stderr, QStringLiteral("corvanta-check: ") + openFailure(e, folder, path));
         return kCannotCheck;
@@ -63,8 +67,9 @@ int main(int argc, char** argv) {
     for (const QString& problem : report.problems)
         print(stdout, QStringLiteral("damaged: %1").arg(problem));
     for (const db::DamagedPicture& p : report.pictures)
-        print(stdout, p.name.isNull() ? QStringLiteral("damaged picture: ID %1").arg(p.id)
-                                      : QStringLiteral("damaged picture: ID %1 \"%2\"").arg(p.id).arg(p.name));
+        print(stdout, p.name.isNull()
+                          ? QStringLiteral("damaged picture: ID %1").arg(p.id)
+                          : QStringLiteral("damaged picture: ID %1 \"%2\"").arg(p.id).arg(p.name));
     if (report.clean()) {
         print(stdout, QStringLiteral("%1: no damage found").arg(path));
         return kClean;

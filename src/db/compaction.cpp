@@ -22,10 +22,12 @@ namespace db {
 namespace {
 
 // Every table whose rows the copy must hold, each compared by its row count.
-const char* const kCopiedTables[] = {"Pictures", "PictureData", "PictureThumbs",  "Categories",
-                                     "Options",  "sqlite_sequence"};
+const char* const kCopiedTables[] = {"Pictures",   "PictureData", "PictureThumbs",
+                                     "Categories", "Options",     "sqlite_sequence"};
 
-QString journalOf(const QString& path) { return path + QStringLiteral("-journal"); }
+QString journalOf(const QString& path) {
+    return path + QStringLiteral("-journal");
+}
 
 QString systemError(const QString& what, const QString& path) {
     return QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -38,7 +40,7 @@ void atPoint(const CompactionProbe& probe) {
 
 // Lets the probe stop SQLite's work while the handle is busy; removed when done.
 class ProgressPoints {
-public:
+  public:
     ProgressPoints(Connection& conn, const CompactionProbe& probe) : conn_(conn) {
         if (probe.atPoint)
             sqlite3_progress_handler(conn_.handle(), std::max(1, probe.instructionsPerPoint), &call,
@@ -48,16 +50,16 @@ public:
     ProgressPoints(const ProgressPoints&) = delete;
     ProgressPoints& operator=(const ProgressPoints&) = delete;
 
-private:
+  private:
     static int call(void* atPoint) { return (*static_cast<std::function<bool()>*>(atPoint))() ? 0 : 1; }
     Connection& conn_;
 };
 
 // Flushes a file or a folder's entries to the disk.
 void syncToDisk(const QString& path, bool folder) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        throw DbError(DbError::Kind::Other, systemError(QStringLiteral("Cannot open"), path));
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0) throw DbError(DbError::Kind::Other, systemError(QStringLiteral("Cannot open"), path));
     const int rc = ::fsync(fd);
     const int savedErrno = errno;
     ::close(fd);
@@ -75,7 +77,8 @@ QStringList tableNames(Connection& conn, const char* sql) {
 }
 
 qint64 rowCount(Connection& conn, const char* schema, const char* table) {
-    Statement st(conn, QStringLiteral("SELECT count(*) FROM %1.%2").arg(QLatin1String(schema), QLatin1String(table)));
+    Statement st(
+        conn, QStringLiteral("SELECT count(*) FROM %1.%2").arg(QLatin1String(schema), QLatin1String(table)));
     st.step();
     return st.int64(0);
 }
@@ -83,13 +86,13 @@ qint64 rowCount(Connection& conn, const char* schema, const char* table) {
 // The copy holds every table, row and index of the source, and every page of it reads intact.
 void checkCopy(Connection& conn) {
     const auto failed = [](const QString& why) {
-        return DbError(DbError::Kind::Other, QStringLiteral("The compacted copy failed its check: %1").arg(why));
+        return DbError(DbError::Kind::Other,
+                       QStringLiteral("The compacted copy failed its check: %1").arg(why));
     };
     {
         Statement st(conn, QStringLiteral("PRAGMA compacted.integrity_check"));
         while (st.step())
-            if (st.text(0) != QLatin1String("ok"))
-                throw failed(st.text(0));
+            if (st.text(0) != QLatin1String("ok")) throw failed(st.text(0));
     }
     const QStringList sourceTables =
         tableNames(conn, "SELECT name FROM main.sqlite_master WHERE type = 'table' ORDER BY name");
@@ -98,10 +101,10 @@ void checkCopy(Connection& conn) {
     if (sourceTables != copyTables)
         throw failed(QStringLiteral("its tables differ from the picture database's"));
     for (const char* table : kCopiedTables) {
-        if (!sourceTables.contains(QLatin1String(table)))
-            continue;
+        if (!sourceTables.contains(QLatin1String(table))) continue;
         if (rowCount(conn, "main", table) != rowCount(conn, "compacted", table))
-            throw failed(QStringLiteral("table %1 holds a different number of rows").arg(QLatin1String(table)));
+            throw failed(
+                QStringLiteral("table %1 holds a different number of rows").arg(QLatin1String(table)));
     }
 }
 
@@ -117,8 +120,9 @@ void writeCheckedCopy(const QString& source, const QString& copy, const QString&
         QFile empty(copy);
         if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
             !empty.setPermissions(QFile::permissions(source)))
-            throw DbError(DbError::Kind::Other,
-                          QStringLiteral("Cannot write the compacted copy %1: %2").arg(copy, empty.errorString()));
+            throw DbError(
+                DbError::Kind::Other,
+                QStringLiteral("Cannot write the compacted copy %1: %2").arg(copy, empty.errorString()));
     }
     {
         Statement attach(*conn, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"));
@@ -146,8 +150,7 @@ void writeCheckedCopy(const QString& source, const QString& copy, const QString&
 void compactPictureDatabase(const QString& folder, const QString& key, const CompactionProbe& probe) {
     const QString source = files::pictureDatabasePath(folder);
     const QString copy = files::compactedCopyPath(folder);
-    if (!QFileInfo(source).isFile())
-        throw DbError::fromSqlite(SQLITE_CANTOPEN, source);
+    if (!QFileInfo(source).isFile()) throw DbError::fromSqlite(SQLITE_CANTOPEN, source);
 
     // The copy is at most as large as the database it is made from.
     const qint64 needed = QFileInfo(source).size();
@@ -157,11 +160,13 @@ void compactPictureDatabase(const QString& folder, const QString& key, const Com
         throw DbError(DbError::Kind::NotEnoughSpace,
                       QStringLiteral("Compacting the database needs %1 of free disk space beside it; only %2 "
                                      "is free. Nothing was changed.")
-                          .arg(locale.formattedDataSize(needed), locale.formattedDataSize(std::max<qint64>(available, 0))));
+                          .arg(locale.formattedDataSize(needed),
+                               locale.formattedDataSize(std::max<qint64>(available, 0))));
     }
     if (!removeLeftoverCompactedCopy(folder))
-        throw DbError(DbError::Kind::Other,
-                      QStringLiteral("A compacted copy left by an earlier compaction cannot be removed: %1").arg(copy));
+        throw DbError(
+            DbError::Kind::Other,
+            QStringLiteral("A compacted copy left by an earlier compaction cannot be removed: %1").arg(copy));
 
     try {
         writeCheckedCopy(source, copy, key, probe);
@@ -169,7 +174,8 @@ void compactPictureDatabase(const QString& folder, const QString& key, const Com
         atPoint(probe);
         // One step replaces the old file: there is never a moment without a picture database.
         if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(source).constData()) != 0)
-            throw DbError(DbError::Kind::Other, systemError(QStringLiteral("Cannot replace the database with"), copy));
+            throw DbError(DbError::Kind::Other,
+                          systemError(QStringLiteral("Cannot replace the database with"), copy));
     } catch (const DbError&) {
         removeLeftoverCompactedCopy(folder);
         throw;

@@ -19,8 +19,7 @@ Connection::~Connection() { sqlite3_close_v2(db_); }
 
 std::shared_ptr<Connection> Connection::open(const QString& path, const QString& key, Mode mode) {
     const bool exists = QFileInfo(path).isFile();
-    if (mode != Mode::CreateNew && !exists)
-        throw DbError::fromSqlite(SQLITE_CANTOPEN, path);
+    if (mode != Mode::CreateNew && !exists) throw DbError::fromSqlite(SQLITE_CANTOPEN, path);
     if (mode == Mode::CreateNew && QFileInfo::exists(path))
         throw DbError(DbError::Kind::Other, QStringLiteral("File already exists: %1").arg(path));
 
@@ -43,15 +42,13 @@ std::shared_ptr<Connection> Connection::open(const QString& path, const QString&
     // Reading the schema is the first access that decrypts: a wrong key fails here.
     conn->exec("SELECT count(*) FROM sqlite_master");
     conn->opened_ = true;
-    if (mode != Mode::ReadOnly)
-        conn->exec("PRAGMA foreign_keys = ON");
+    if (mode != Mode::ReadOnly) conn->exec("PRAGMA foreign_keys = ON");
     if (mode == Mode::OpenExisting) {
         try {
             schema::upgrade(*conn);
         } catch (const DbError& e) {
             // A file the user may only read still opens for reading; it is brought up to date later.
-            if ((e.sqliteCode() & 0xff) != SQLITE_READONLY)
-                throw;
+            if ((e.sqliteCode() & 0xff) != SQLITE_READONLY) throw;
             qCWarning(lcDb) << "a read-only database was left in its earlier design";
         }
     }
@@ -92,8 +89,7 @@ qint64 Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db_);
 
 void Connection::fail(int code) const {
     if ((code & 0xff) == SQLITE_NOTADB) {
-        if (opened_)
-            throw DbError::damaged(lastMessage(db_), code);
+        if (opened_) throw DbError::damaged(lastMessage(db_), code);
         throw DbError::fromSqlite(SQLITE_NOTADB, path_);
     }
     throw DbError::fromSqlite(code, lastMessage(db_));
@@ -125,7 +121,8 @@ CheckedRead::~CheckedRead() {
 
 void CheckedRead::verify() {
     // Page 1 is fetched again here; the fetch fails while the file is marked in error.
-    const int rc = sqlite3_exec(conn_.handle(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    const int rc =
+        sqlite3_exec(conn_.handle(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw DbError::damaged(QString::fromUtf8(sqlite3_errmsg(conn_.handle())),
                                sqlite3_extended_errcode(conn_.handle()));

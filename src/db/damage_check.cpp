@@ -40,12 +40,11 @@ void readAll(Connection& conn, const QString& sql) {
 }
 
 // Every table a picture database holds (a file of an earlier build may lack some); each is read whole.
-const char* const kTables[] = {"sqlite_master", "Pictures", "PictureData", "PictureThumbs",
+const char* const kTables[] = {"sqlite_master", "Pictures", "PictureData",    "PictureThumbs",
                                "Categories",    "Options",  "sqlite_sequence"};
 
 bool hasTable(Connection& conn, const char* table) {
-    if (QLatin1String(table) == QLatin1String("sqlite_master"))
-        return true;
+    if (QLatin1String(table) == QLatin1String("sqlite_master")) return true;
     Statement st(conn, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
     st.bind(1, QString::fromLatin1(table));
     return st.step();
@@ -105,7 +104,8 @@ DamageReport checkForDamage(Connection& conn) {
     bool thumbnails = false;
     checkedRead(conn, [&] { thumbnails = hasTable(conn, "PictureThumbs"); });
     if (thumbnails)
-        reads.push_back(std::make_unique<Statement>(conn, QStringLiteral("SELECT * FROM PictureThumbs WHERE ID = ?")));
+        reads.push_back(
+            std::make_unique<Statement>(conn, QStringLiteral("SELECT * FROM PictureThumbs WHERE ID = ?")));
     for (const auto& [id, name] : pictures) {
         const auto failed = checkedRead(conn, [&, id = id] {
             for (const auto& st : reads) {
@@ -116,8 +116,7 @@ DamageReport checkForDamage(Connection& conn) {
                         (void)st->blob(c);
             }
         });
-        if (failed)
-            report.pictures.push_back({id, name});
+        if (failed) report.pictures.push_back({id, name});
     }
     return report;
 }

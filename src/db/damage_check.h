@@ -14,7 +14,7 @@ struct DamagedPicture {
 };
 
 struct DamageReport {
-    QStringList problems;                // what the page checks and full reads found
+    QStringList problems;                 // what the page checks and full reads found
     std::vector<DamagedPicture> pictures; // pictures whose bytes or details cannot be read intact
     bool clean() const { return problems.isEmpty() && pictures.empty(); }
 };

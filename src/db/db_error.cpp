@@ -35,8 +35,7 @@ DbError DbError::fromSqlite(int extendedCode, const QString& detail) {
     case SQLITE_CANTOPEN:
         return {Kind::MissingFile, QStringLiteral("Could not find file '%1'.").arg(detail), extendedCode};
     default:
-        if ((extendedCode & 0xff) == SQLITE_CORRUPT)
-            return damaged(detail, extendedCode);
+        if ((extendedCode & 0xff) == SQLITE_CORRUPT) return damaged(detail, extendedCode);
         return {Kind::Other, detail, extendedCode};
     }
 }

@@ -5,9 +5,13 @@
 
 namespace db {
 
-inline QString foldedName(const QString& name) { return name.isNull() ? QString() : name.toCaseFolded(); }
+inline QString foldedName(const QString& name) {
+    return name.isNull() ? QString() : name.toCaseFolded();
+}
 
-inline bool namesMatch(const QString& a, const QString& b) { return a.toCaseFolded() == b.toCaseFolded(); }
+inline bool namesMatch(const QString& a, const QString& b) {
+    return a.toCaseFolded() == b.toCaseFolded();
+}
 
 inline bool nameContains(const QString& name, const QString& part) {
     return name.toCaseFolded().contains(part.toCaseFolded());

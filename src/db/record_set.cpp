@@ -75,8 +75,7 @@ void RecordSet::load() {
                                   filtered ? QStringLiteral("Category") : QStringLiteral("NULL"),
                                   QLatin1String(tableName())));
     while (st.step()) {
-        if (filtered && (st.isNull(2) || foldedName(st.text(2)) != wanted))
-            continue;
+        if (filtered && (st.isNull(2) || foldedName(st.text(2)) != wanted)) continue;
         rows_.push_back({st.int64(0), st.text(1)});
     }
 
@@ -340,7 +339,8 @@ void RecordSet::update() {
         assigned.emplace_back(columns_[ordinal], v);
         if (ordinal == nameOrdinal())
             if (const char* folded = schema::foldedNameColumn(QLatin1String(tableName())))
-                assigned.emplace_back(QLatin1String(folded), v.isNull() ? QVariant() : QVariant(foldedName(v.toString())));
+                assigned.emplace_back(QLatin1String(folded),
+                                      v.isNull() ? QVariant() : QVariant(foldedName(v.toString())));
     }
 
     Transaction tx(*conn_);
@@ -420,7 +420,8 @@ void RecordSet::deleteCurrent() {
         Transaction tx(*conn_);
         if (source_.table == RecordSource::Table::Pictures) {
             // The foreign keys cascade too; these hold even on a connection that has them off.
-            for (const char* sql : {"DELETE FROM PictureData WHERE ID = ?", "DELETE FROM PictureThumbs WHERE ID = ?"}) {
+            for (const char* sql :
+                 {"DELETE FROM PictureData WHERE ID = ?", "DELETE FROM PictureThumbs WHERE ID = ?"}) {
                 Statement owned(*conn_, QString::fromLatin1(sql));
                 owned.bindInt64(1, id);
                 owned.step();

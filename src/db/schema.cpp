@@ -91,8 +91,7 @@ QString sql(const char* pattern, const NamedTable& t) {
 bool hasColumn(Connection& conn, const char* table, const char* column) {
     Statement st(conn, QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table)));
     while (st.step())
-        if (st.text(1) == QLatin1String(column))
-            return true;
+        if (st.text(1) == QLatin1String(column)) return true;
     return false;
 }
 
@@ -105,13 +104,13 @@ bool hasSchemaEntry(Connection& conn, const char* type, const char* name) {
 
 // Small thumbnails of the pictures with the picture's natural size, deleted with the picture.
 const char* const kCreatePictureThumbs =
-    "CREATE TABLE IF NOT EXISTS PictureThumbs (ID INTEGER PRIMARY KEY REFERENCES Pictures (ID) ON DELETE CASCADE, "
+    "CREATE TABLE IF NOT EXISTS PictureThumbs ("
+    "ID INTEGER PRIMARY KEY REFERENCES Pictures (ID) ON DELETE CASCADE, "
     "Width INTEGER NOT NULL, Height INTEGER NOT NULL, Jpeg BLOB NOT NULL)";
 
 bool isCurrent(Connection& conn) {
     for (const NamedTable& t : kNamedTables)
-        if (!hasSchemaEntry(conn, "index", t.foldedColumn))
-            return false;
+        if (!hasSchemaEntry(conn, "index", t.foldedColumn)) return false;
     return hasSchemaEntry(conn, "table", "PictureThumbs");
 }
 
@@ -119,8 +118,7 @@ bool isCurrent(Connection& conn) {
 void upgradeNames(Connection& conn, const NamedTable& t) {
     if (!hasColumn(conn, t.table, t.foldedColumn))
         Statement(conn, sql("ALTER TABLE {table} ADD COLUMN {folded} TEXT", t)).step();
-    if (hasSchemaEntry(conn, "index", t.foldedColumn))
-        return;
+    if (hasSchemaEntry(conn, "index", t.foldedColumn)) return;
 
     // Refilled at every try: an earlier build may have renamed records since the last one.
     std::vector<std::pair<qint64, QString>> stale;
@@ -142,18 +140,19 @@ void upgradeNames(Connection& conn, const NamedTable& t) {
 
     qint64 n = 0;
     {
-        Statement collisions(conn, sql("SELECT count(*) FROM (SELECT 1 FROM {table} WHERE {folded} IS NOT NULL "
-                                       "GROUP BY {folded} HAVING count(*) > 1)",
-                                       t));
+        Statement collisions(conn,
+                             sql("SELECT count(*) FROM (SELECT 1 FROM {table} WHERE {folded} IS NOT NULL "
+                                 "GROUP BY {folded} HAVING count(*) > 1)",
+                                 t));
         collisions.step();
         n = collisions.int64(0);
     }
     if (n > 0) {
-        qCWarning(lcDb).noquote() << QStringLiteral(
-                                         "%1: %2 names are held by more than one row once case is folded; the "
-                                         "table keeps its ASCII-only unique index until they differ")
-                                         .arg(QLatin1String(t.table))
-                                         .arg(n);
+        qCWarning(lcDb).noquote()
+            << QStringLiteral("%1: %2 names are held by more than one row once case is folded; the "
+                              "table keeps its ASCII-only unique index until they differ")
+                   .arg(QLatin1String(t.table))
+                   .arg(n);
         return;
     }
     Statement(conn, sql("CREATE UNIQUE INDEX {folded} ON {table} ({folded})", t)).step();
@@ -174,14 +173,12 @@ QString textColumn(const ColumnDef& c, const char* collate = nullptr) {
 
 const char* foldedNameColumn(const QString& table) {
     for (const NamedTable& t : kNamedTables)
-        if (table == QLatin1String(t.table))
-            return t.foldedColumn;
+        if (table == QLatin1String(t.table)) return t.foldedColumn;
     return nullptr;
 }
 
 void upgrade(Connection& conn) {
-    if (isCurrent(conn))
-        return;
+    if (isCurrent(conn)) return;
     Transaction tx(conn);
     for (const NamedTable& t : kNamedTables)
         upgradeNames(conn, t);
@@ -197,7 +194,8 @@ void createEmptyDatabase(Connection& conn) {
         const bool nameColumn = QLatin1String(c.name) == QLatin1String("PhotoDescription");
         pictureDefs << textColumn(c, nameColumn ? "NOCASE" : nullptr);
     }
-    pictureDefs << QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT") << QStringLiteral("PhotoDescriptionFolded TEXT");
+    pictureDefs << QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")
+                << QStringLiteral("PhotoDescriptionFolded TEXT");
     Statement(conn, QStringLiteral("CREATE TABLE Pictures (%1)").arg(pictureDefs.join(", "))).step();
     conn.exec("CREATE UNIQUE INDEX PhotoDescriptionFolded ON Pictures (PhotoDescriptionFolded)");
     conn.exec("CREATE INDEX ID1 ON Pictures (IDUs)");
@@ -218,7 +216,8 @@ void createEmptyDatabase(Connection& conn) {
         optionDefs << textColumn(c);
     Statement(conn, QStringLiteral("CREATE TABLE Options (%1)").arg(optionDefs.join(", "))).step();
 
-    Statement addCategory(conn, QStringLiteral("INSERT INTO Categories (Description, DescriptionFolded) VALUES (?, ?)"));
+    Statement addCategory(
+        conn, QStringLiteral("INSERT INTO Categories (Description, DescriptionFolded) VALUES (?, ?)"));
     for (const auto& name : defaultCategories()) {
         addCategory.reset();
         addCategory.bind(1, name);

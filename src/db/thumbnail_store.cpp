@@ -14,8 +14,7 @@ std::optional<Thumbnail> ThumbnailStore::find(qint64 pictureId) const {
     try {
         Statement st(*conn_, QStringLiteral("SELECT Width, Height, Jpeg FROM PictureThumbs WHERE ID = ?"));
         st.bindInt64(1, pictureId);
-        if (st.step())
-            found = Thumbnail{int(st.int64(0)), int(st.int64(1)), st.blob(2).toByteArray()};
+        if (st.step()) found = Thumbnail{int(st.int64(0)), int(st.int64(1)), st.blob(2).toByteArray()};
     } catch (const DbError&) {
         read.verify();
         throw;

@@ -10,13 +10,13 @@ namespace db {
 class Connection;
 
 struct Thumbnail {
-    int width;      // the picture's natural size
+    int width; // the picture's natural size
     int height;
     QByteArray jpeg; // the thumbnail itself
 };
 
 class ThumbnailStore {
-public:
+  public:
     explicit ThumbnailStore(std::shared_ptr<Connection> conn);
 
     // Throws DbError (Damaged when a page of it fails its check).
@@ -25,7 +25,7 @@ public:
     void put(qint64 pictureId, int width, int height, const QByteArray& jpeg);
     void remove(qint64 pictureId);
 
-private:
+  private:
     std::shared_ptr<Connection> conn_;
 };
 
