@@ -5,3 +5,4 @@ corvanta_bench(bench_thumbnails SOURCES bench_thumbnails.cpp LIBS corvanta_app_t
 corvanta_bench(bench_details SOURCES bench_details.cpp LIBS corvanta_app_test_support)
 corvanta_bench(bench_add SOURCES bench_add.cpp LIBS corvanta_app_test_support)
 corvanta_bench(bench_refusals SOURCES bench_refusals.cpp LIBS corvanta_imaging corvanta_test_support)
+corvanta_bench(bench_compact SOURCES bench_compact.cpp)

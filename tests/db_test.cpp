@@ -10,8 +10,10 @@
 #include "db/schema.h"
 #include "db/settings_database.h"
 #include "db/statement.h"
+#include "db/thumbnail_store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -19,8 +21,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <sqlcipher/sqlite3.h>
+#include <thread>
 
 // The template resource lives in a static library; its initialiser is a global-namespace function.
 static QByteArray templateBytes() {
@@ -96,6 +101,16 @@ QStringList tableColumns(db::Connection& conn, const QString& table) {
     return names;
 }
 
+// Names of the unique indexes made by the schema (not those SQLite makes for a primary key).
+QStringList uniqueIndexes(db::Connection& conn) {
+    db::Statement st(conn, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql LIKE "
+                                          "'CREATE UNIQUE%' ORDER BY name"));
+    QStringList names;
+    while (st.step())
+        names << st.text(0);
+    return names;
+}
+
 // The kind of DbError that f throws, or nothing.
 std::optional<Kind> failure(const std::function<void()>& f) {
     try {
@@ -161,10 +176,12 @@ TEST(Schema, TablesHoldEveryColumnInStoredOrder) {
         else if (QLatin1String(c.table) == QLatin1String("Options"))
             options << c.name;
     }
-    pictures << "ID";
+    pictures << "ID"
+             << "PhotoDescriptionFolded";
     EXPECT_EQ(tableColumns(*conn, "Pictures"), pictures);
     EXPECT_EQ(tableColumns(*conn, "PictureData"), (QStringList{"ID", "Part", "Photo"}));
-    EXPECT_EQ(tableColumns(*conn, "Categories"), (QStringList{"ID", "Description"}));
+    EXPECT_EQ(tableColumns(*conn, "PictureThumbs"), (QStringList{"ID", "Width", "Height", "Jpeg"}));
+    EXPECT_EQ(tableColumns(*conn, "Categories"), (QStringList{"ID", "Description", "DescriptionFolded"}));
     EXPECT_EQ(tableColumns(*conn, "Options"), options);
 }
 
@@ -230,6 +247,7 @@ TEST_P(TemplateRows, CategoriesAndOptionsRows) {
     }
     db::RecordSet pictures(conn, db::RecordSource::pictures(false));
     EXPECT_EQ(pictures.recordCount(), 0);
+    EXPECT_EQ(uniqueIndexes(*conn), (QStringList{"DescriptionFolded", "PhotoDescriptionFolded"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TemplateRows, ::testing::Bool(),
@@ -309,6 +327,70 @@ TEST(Schema, NamesAndCategoriesAreUniqueWithoutRegardToCase) {
     EXPECT_EQ(failure([&] { categories.update(); }), Kind::DuplicateValue);
     categories.cancelUpdate();
     EXPECT_EQ(categories.recordCount(), 23);
+}
+
+// Names match as Unicode case folding decides, in every alphabet: the unique indexes, Find and the
+// category filter agree.
+TEST(Schema, NamesFoldInEveryAlphabet) {
+    const struct {
+        const char* stored;
+        const char* tried;
+        bool alike;
+    } rows[] = {
+        {"Sunset", "sUNSET", true},
+        {"Ωμέγα", "ΩΜΈΓΑ", true},
+        {"ὁδός", "ὉΔΌΣ", true}, // final sigma folds like any sigma
+        {"Москва", "МОСКВА", true},
+        {"Ёлка", "ёЛКА", true},
+        {"Fußweg", "FUẞWEG", true},   // capital sharp s folds to ß
+        {"Straße", "STRASSE", false}, // ß is not ss under simple folding
+        {"犬", "犬", true},
+        {"貓", "猫", false}, // CJK has no case: unchanged
+        {"Ünïcødé Ωμέγα 猫", "ünïcødé ωμέγα 猫", true},
+        {"Ελληνικά", "Ελληνικα", false}, // accents are not case
+    };
+    TestProgram program;
+    auto conn = program.openPictureDb();
+    db::RecordSet pictures(conn, db::RecordSource::pictures(false));
+    db::RecordSet categories(conn, db::RecordSource::categories());
+    const auto add = [](db::RecordSet& rs, const char* field, const QString& name) {
+        return failure([&] {
+            rs.addNew();
+            rs.setValue(QLatin1String(field), name);
+            if (field == QLatin1String("PhotoDescription")) rs.setValue(QStringLiteral("Category"), name);
+            try {
+                rs.update();
+            } catch (const db::DbError&) {
+                rs.cancelUpdate();
+                throw;
+            }
+        });
+    };
+    for (const auto& r : rows) {
+        const QString stored = QString::fromUtf8(r.stored), tried = QString::fromUtf8(r.tried);
+        SCOPED_TRACE(r.stored);
+        const std::optional<Kind> refused = r.alike ? std::optional(Kind::DuplicateValue) : std::nullopt;
+        EXPECT_EQ(add(pictures, "PhotoDescription", stored), std::nullopt);
+        EXPECT_EQ(add(categories, "Description", stored), std::nullopt);
+        // Find and the filter see the stored record under the other spelling exactly when alike.
+        pictures.moveFirst();
+        EXPECT_EQ(pictures.find(db::Criterion::nameEquals(tried)) &&
+                      pictures.value(QStringLiteral("PhotoDescription")).toString() == stored,
+                  r.alike);
+        EXPECT_EQ(namesOf(db::RecordSet(conn, db::RecordSource::pictures(false, tried))),
+                  r.alike ? QStringList{stored} : QStringList{});
+        EXPECT_EQ(add(pictures, "PhotoDescription", tried), refused);
+        EXPECT_EQ(add(categories, "Description", tried), refused);
+    }
+    // A rename writes the folded name too.
+    pictures.moveFirst();
+    pictures.setValue(QStringLiteral("PhotoDescription"), "Σίσυφος");
+    pictures.update();
+    EXPECT_EQ(add(pictures, "PhotoDescription", "ΣΊΣΥΦΟΣ"), Kind::DuplicateValue);
+    EXPECT_EQ(add(pictures, "PhotoDescription", "sunset"), std::nullopt);
+    pictures.moveFirst();
+    EXPECT_TRUE(pictures.find(db::Criterion::nameContains("ΣΥΦ")));
+    EXPECT_EQ(pictures.value(QStringLiteral("PhotoDescription")).toString(), "Σίσυφος");
 }
 
 // Quotes and wildcard characters are plain characters: stored, found and filtered exactly.
@@ -395,6 +477,472 @@ TEST(Schema, NewDatabaseProgramUsesTheKeyRuleAndNeverOverwrites) {
     EXPECT_NE(run(plain.path()), 0);
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_EQ(text.readAll(), QByteArray("not a database"));
+}
+
+// ---------------------------------------------------------------- file format
+
+namespace {
+
+// tests/fixtures/earlier_build.mdb was written under the test picture key by the build that set
+// only the page size and the key-derivation iterations. Its pictures hold pictureBytes(seed, size).
+QByteArray pictureBytes(int seed, int size) {
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 31 + seed * 7 + i / 251) & 0xff);
+    return b;
+}
+
+struct EarlierRecord {
+    qint64 id;
+    QString name, xtent, category, notes;
+    int seed, size;
+};
+
+const std::vector<EarlierRecord> kEarlierRecords = {
+    {1, "Harbour at dawn", "JPG", "Homes", "first light", 1, 5000},
+    {2, "Ünïcødé Ωμέγα 猫", "PNG", "Ωμέγα", {}, 2, 1234},
+    {3, "ünïcødé ωμέγα 猫", "GIF", {}, "folds like the one before", 3, 77},
+    {4, "O'Brien's dog", "BMP", "Cars", "no bytes", 4, 0},
+    {5, "Straße", "TIF", "ωμέγα", "Notes\nover two lines", 5, 100000},
+};
+const QStringList kEarlierExtraCategories = {"Ωμέγα", "ωμέγα"};
+const QString kEarlierPasswordHash =
+    "$argon2id$v=19$m=65536,t=2,p=1$w2DE1OBM8Z4SiWNVDzTuUw$SfjZhrv5BRiYDm7l02XjAqHJstrEdD1Qwc76/7+WXKk";
+
+// A copy of the earlier build's file in dir, as Corvanta.mdb.
+QString copyEarlierFile(const QString& dir) {
+    const QString path = db::files::pictureDatabasePath(dir);
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(FIXTURES_DIR "/earlier_build.mdb"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+// Every record, picture byte, category and the password cell of the earlier build's file.
+void expectEarlierContent(const std::shared_ptr<db::Connection>& conn) {
+    db::RecordSet rs(conn, db::RecordSource::pictures(false));
+    ASSERT_EQ(rs.recordCount(), int(kEarlierRecords.size()));
+    for (const EarlierRecord& r : kEarlierRecords) {
+        rs.moveFirst();
+        ASSERT_TRUE(rs.find(db::Criterion::idEquals(r.id))) << r.id;
+        EXPECT_EQ(rs.value(QStringLiteral("PhotoDescription")).toString(), r.name);
+        EXPECT_EQ(rs.value(QStringLiteral("PhotoXtent")).toString(), r.xtent);
+        EXPECT_EQ(rs.value(QStringLiteral("PhotoSize")).toString(), QString::number(r.size));
+        EXPECT_EQ(rs.value(QStringLiteral("Date")).toString(), "3/14/26");
+        EXPECT_EQ(rs.value(QStringLiteral("Category")).toString(), r.category);
+        EXPECT_EQ(rs.value(QStringLiteral("Notes")).toString(), r.notes);
+        EXPECT_EQ(rs.actualSize(QStringLiteral("Photo")), r.size);
+        EXPECT_EQ(rs.getChunk(r.size + 10), pictureBytes(r.seed, r.size)) << r.id;
+    }
+    QStringList categories;
+    db::Statement st(*conn, QStringLiteral("SELECT Description FROM Categories ORDER BY ID"));
+    while (st.step())
+        categories << st.text(0);
+    EXPECT_EQ(categories, kDefaultCategories + kEarlierExtraCategories);
+    db::RecordSet options(conn, db::RecordSource::options());
+    ASSERT_EQ(options.recordCount(), 10);
+    EXPECT_EQ(options.value(2).toString(), kEarlierPasswordHash);
+}
+
+// Opens path with SQLCipher's own defaults plus the two settings the earlier build set: what that
+// build (and a plain SQLCipher 3 tool given those two pragmas) reads.
+bool opensWithEarlierSettings(const QString& path, const QString& key) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> owner(raw, &sqlite3_close);
+    if (rc != SQLITE_OK) return false;
+    const QByteArray k = key.toUtf8();
+    sqlite3_key(raw, k.constData(), int(k.size()));
+    return sqlite3_exec(raw, "PRAGMA cipher_page_size = 65536", nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_exec(raw, "PRAGMA kdf_iter = 64000", nullptr, nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+TEST(FileFormat, EarlierBuildsFileReadsByteForByte) {
+    QTemporaryDir dir;
+    expectEarlierContent(db::Connection::open(copyEarlierFile(dir.path()), TestProgram::pictureKey()));
+}
+
+// The pinned settings change nothing the earlier build reads: a new file opens with its settings.
+TEST(FileFormat, NewFileOpensWithTheEarlierSettings) {
+    TestProgram program;
+    program.addPicture("one", "bytes", "JPG");
+    const QString path = db::files::pictureDatabasePath(program.folder());
+    EXPECT_TRUE(opensWithEarlierSettings(path, TestProgram::pictureKey()));
+    EXPECT_FALSE(opensWithEarlierSettings(path, "another key"));
+}
+
+namespace {
+
+// Messages of the database layer's log while an instance lives.
+class DbLogCapture {
+  public:
+    DbLogCapture() {
+        captured_ = &messages_;
+        previous_ =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                if (context.category && QLatin1String(context.category) == QLatin1String("corvanta.db"))
+                    captured_->append(text);
+            });
+    }
+    ~DbLogCapture() {
+        qInstallMessageHandler(previous_);
+        captured_ = nullptr;
+    }
+    const QStringList& messages() const { return messages_; }
+
+  private:
+    QStringList messages_;
+    QtMessageHandler previous_ = nullptr;
+    static inline QStringList* captured_ = nullptr;
+};
+
+QString folded(db::Connection& conn, const char* sql, qint64 id) {
+    return cell(conn, QString::fromLatin1(sql), id).toString();
+}
+
+} // namespace
+
+// The earlier build's file holds names that fold alike in both tables: it still opens, with every
+// record, each table keeps its ASCII-only index, and the folded names are filled. Once the user
+// removes one of each pair, the next opening moves uniqueness onto the folded names.
+TEST(FileFormat, EarlierFileGetsFoldedNamesWhenOpened) {
+    QTemporaryDir dir;
+    const QString path = copyEarlierFile(dir.path());
+    {
+        DbLogCapture log;
+        auto conn = db::Connection::open(path, TestProgram::pictureKey());
+        expectEarlierContent(conn);
+        EXPECT_EQ(uniqueIndexes(*conn), (QStringList{"Description", "PhotoDescription"}));
+        EXPECT_EQ(folded(*conn, "SELECT PhotoDescriptionFolded FROM Pictures WHERE ID = ?", 5), "straße");
+        EXPECT_EQ(folded(*conn, "SELECT PhotoDescriptionFolded FROM Pictures WHERE ID = ?", 2),
+                  "ünïcødé ωμέγα 猫");
+        EXPECT_EQ(folded(*conn, "SELECT DescriptionFolded FROM Categories WHERE ID = ?", 24), "ωμέγα");
+        ASSERT_EQ(log.messages().size(), 2) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.messages()[0].startsWith("Pictures: 1 names"));
+        EXPECT_TRUE(log.messages()[1].startsWith("Categories: 1 names"));
+
+        db::RecordSet pictures(conn, db::RecordSource::pictures(false));
+        ASSERT_TRUE(pictures.find(db::Criterion::idEquals(3)));
+        pictures.deleteCurrent();
+        db::RecordSet categories(conn, db::RecordSource::categories());
+        ASSERT_TRUE(categories.find(db::Criterion::nameEquals("ωμέγα")));
+        categories.moveNext();
+        ASSERT_TRUE(categories.find(db::Criterion::nameEquals("ωμέγα")));
+        categories.deleteCurrent();
+    }
+    DbLogCapture log;
+    auto conn = db::Connection::open(path, TestProgram::pictureKey());
+    EXPECT_TRUE(log.messages().isEmpty());
+    EXPECT_EQ(uniqueIndexes(*conn), (QStringList{"DescriptionFolded", "PhotoDescriptionFolded"}));
+    db::RecordSet pictures(conn, db::RecordSource::pictures(false));
+    EXPECT_EQ(pictures.recordCount(), 4);
+    pictures.addNew();
+    pictures.setValue(QStringLiteral("PhotoDescription"), "ÜNÏCØDÉ ΩΜΈΓΑ 猫");
+    EXPECT_EQ(failure([&] { pictures.update(); }), Kind::DuplicateValue);
+    pictures.cancelUpdate();
+    db::RecordSet categories(conn, db::RecordSource::categories());
+    categories.addNew();
+    categories.setValue(QStringLiteral("Description"), "ΩΜΈΓΑ");
+    EXPECT_EQ(failure([&] { categories.update(); }), Kind::DuplicateValue);
+}
+
+TEST(FileFormat, EarlierFileGetsTheThumbnailTableWhenOpened) {
+    QTemporaryDir dir;
+    const QString path = copyEarlierFile(dir.path());
+    EXPECT_TRUE(
+        tableColumns(*db::Connection::open(path, TestProgram::pictureKey(), db::Connection::Mode::ReadOnly),
+                     "PictureThumbs")
+            .isEmpty());
+    auto conn = db::Connection::open(path, TestProgram::pictureKey());
+    db::ThumbnailStore thumbs(conn);
+    thumbs.put(5, 4000, 3000, "jpeg bytes");
+    const auto found = thumbs.find(5);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->jpeg, QByteArray("jpeg bytes"));
+    expectEarlierContent(conn);
+}
+
+// ---------------------------------------------------------------- thumbnails
+
+TEST(Thumbnails, PutFindReplaceRemove) {
+    TestProgram program;
+    const qint64 a = program.addPicture("a", "x", "JPG");
+    const qint64 b = program.addPicture("b", "y", "JPG");
+    db::ThumbnailStore thumbs(program.openPictureDb());
+    EXPECT_FALSE(thumbs.find(a));
+    const QByteArray jpeg = pictureBytes(9, 70000); // more than a page
+    thumbs.put(a, 6000, 4000, jpeg);
+    thumbs.put(b, 1, 2, {});
+    const struct {
+        qint64 id;
+        int width, height;
+        QByteArray bytes;
+    } rows[] = {{a, 6000, 4000, jpeg}, {b, 1, 2, {}}};
+    for (const auto& r : rows) {
+        const auto found = db::ThumbnailStore(program.openPictureDb()).find(r.id);
+        ASSERT_TRUE(found) << r.id;
+        EXPECT_EQ(found->width, r.width);
+        EXPECT_EQ(found->height, r.height);
+        EXPECT_EQ(found->jpeg, r.bytes);
+    }
+    thumbs.put(a, 30, 20, "smaller");
+    EXPECT_EQ(thumbs.find(a)->jpeg, QByteArray("smaller"));
+    EXPECT_EQ(thumbs.find(a)->width, 30);
+    thumbs.remove(a);
+    EXPECT_FALSE(thumbs.find(a));
+    EXPECT_TRUE(thumbs.find(b));
+    EXPECT_NE(failure([&] { thumbs.put(999, 1, 1, "no such picture"); }), std::nullopt);
+    EXPECT_FALSE(thumbs.find(999));
+}
+
+TEST(Thumbnails, GoWithTheirPicture) {
+    TestProgram program;
+    const qint64 a = program.addPicture("a", "x", "JPG");
+    const qint64 b = program.addPicture("b", "y", "JPG");
+    const qint64 c = program.addPicture("c", "z", "JPG");
+    auto conn = program.openPictureDb();
+    db::ThumbnailStore thumbs(conn);
+    for (const qint64 id : {a, b, c})
+        thumbs.put(id, 10, 10, "t");
+
+    db::RecordSet rs(conn, db::RecordSource::pictures(false));
+    ASSERT_TRUE(rs.find(db::Criterion::idEquals(a)));
+    rs.deleteCurrent();
+    db::Statement(*conn, QStringLiteral("DELETE FROM Pictures WHERE PhotoDescription = 'b'")).step();
+    EXPECT_FALSE(thumbs.find(a));
+    EXPECT_FALSE(thumbs.find(b));
+    EXPECT_TRUE(thumbs.find(c));
+    // A new picture never finds a thumbnail of a deleted one.
+    EXPECT_FALSE(thumbs.find(program.addPicture("d", "w", "JPG")));
+}
+
+// ---------------------------------------------------------------- locks
+
+// A write waits for an outside reader's read transaction to end instead of failing at once.
+TEST(Locks, WriteWaitsForAReaderToFinish) {
+    TestProgram program;
+    program.addPicture("first", "x", "JPG");
+    auto reader = program.openPictureDb();
+    reader->exec("BEGIN");
+    db::Statement(*reader, QStringLiteral("SELECT count(*) FROM Pictures")).step();
+
+    // A writer that waits holds the file's pending lock, which refuses any new reader: that is how
+    // the outside reader knows the write is waiting, and then it ends its read.
+    std::atomic<bool> writeDone = false, sawWaitingWriter = false;
+    std::thread outside([&] {
+        sqlite3* probe = nullptr;
+        sqlite3_open_v2(QFile::encodeName(db::files::pictureDatabasePath(program.folder())).constData(),
+                        &probe, SQLITE_OPEN_READONLY, nullptr);
+        const QByteArray key = TestProgram::pictureKey().toUtf8();
+        sqlite3_key(probe, key.constData(), int(key.size()));
+        sqlite3_exec(probe, "PRAGMA cipher_page_size = 65536; PRAGMA kdf_iter = 64000", nullptr, nullptr,
+                     nullptr);
+        while (!writeDone && !sawWaitingWriter) {
+            if (sqlite3_exec(probe, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                SQLITE_BUSY)
+                sawWaitingWriter = true;
+            else
+                std::this_thread::yield();
+        }
+        sqlite3_close(probe);
+        reader->exec("COMMIT");
+    });
+    const auto error = failure([&] { program.addPicture("second", "y", "JPG"); });
+    writeDone = true;
+    outside.join();
+    EXPECT_EQ(error, std::nullopt);
+    EXPECT_TRUE(sawWaitingWriter);
+    EXPECT_EQ(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false)).recordCount(), 2);
+}
+
+// ---------------------------------------------------------------- damage
+
+namespace {
+
+void flipByte(const QString& path, qint64 offset) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(offset));
+    char c = 0;
+    ASSERT_TRUE(f.getChar(&c));
+    ASSERT_TRUE(f.seek(offset));
+    ASSERT_TRUE(f.putChar(char(c ^ 0x55)));
+}
+
+qint64 rootPage(const TestProgram& program, const char* name) {
+    auto conn = program.openPictureDb();
+    db::Statement st(*conn, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"));
+    st.bind(1, QString::fromLatin1(name));
+    return st.step() ? st.int64(0) : 0;
+}
+
+// A picture database with an intact picture, then a picture of several pages; one page is then
+// flipped. The second picture's pages are the last ones of the file.
+struct DamagedFile {
+    TestProgram program;
+    QByteArray intactBytes = pictureBytes(1, 3000);
+    QByteArray damagedBytes = pictureBytes(2, 5 * db::Connection::kCipherPageSize + 123);
+    qint64 intact = 0, damaged = 0;
+    qint64 pagesBefore = 0, pagesAfter = 0;
+
+    DamagedFile() {
+        intact = program.addPicture("intact", intactBytes, "JPG");
+        pagesBefore = QFileInfo(path()).size() / db::Connection::kCipherPageSize;
+        damaged = program.addPicture("damaged", damagedBytes, "JPG");
+        pagesAfter = QFileInfo(path()).size() / db::Connection::kCipherPageSize;
+    }
+    QString path() const { return db::files::pictureDatabasePath(program.folder()); }
+    // Flips a byte inside page (1-based) of the file.
+    void flipPage(qint64 page) const {
+        flipByte(path(), (page - 1) * db::Connection::kCipherPageSize + 1000);
+    }
+};
+
+QByteArray bytesOf(db::RecordSet& rs, qint64 id) {
+    rs.moveFirst();
+    EXPECT_TRUE(rs.find(db::Criterion::idEquals(id)));
+    return rs.getChunk(rs.actualSize(QStringLiteral("Photo")));
+}
+
+} // namespace
+
+TEST(Damage, AFlippedPageIsReportedAsDamageNotAsOtherBytes) {
+    const struct {
+        const char* what;
+        std::function<qint64(const DamagedFile&)> page;
+        bool picturesListed; // the picture list itself still reads
+    } rows[] = {
+        {"the last page of a picture", [](const DamagedFile& f) { return f.pagesAfter; }, true},
+        {"the first page of a picture", [](const DamagedFile& f) { return f.pagesBefore + 1; }, true},
+        {"a middle page of a picture", [](const DamagedFile& f) { return f.pagesBefore + 3; }, true},
+        {"the picture list's table", [](const DamagedFile& f) { return rootPage(f.program, "Pictures"); },
+         false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        DamagedFile file;
+        ASSERT_GT(file.pagesAfter - file.pagesBefore, 4);
+        file.flipPage(r.page(file));
+        auto conn = file.program.openPictureDb();
+        if (!r.picturesListed) {
+            EXPECT_EQ(failure([&] { db::RecordSet(conn, db::RecordSource::pictures(false)); }),
+                      Kind::Damaged);
+            continue;
+        }
+        db::RecordSet rs(conn, db::RecordSource::pictures(false));
+        EXPECT_EQ(failure([&] { bytesOf(rs, file.damaged); }), Kind::Damaged);
+        // The connection stays usable, and an intact picture reads as before.
+        EXPECT_EQ(bytesOf(rs, file.intact), file.intactBytes);
+        EXPECT_EQ(failure([&] { bytesOf(rs, file.damaged); }), Kind::Damaged);
+    }
+}
+
+// The file's first page damaged under an open connection: not a wrong key, the file is damaged.
+TEST(Damage, FirstPageDamagedAfterOpening) {
+    DamagedFile file;
+    auto conn = file.program.openPictureDb();
+    db::RecordSet rs(conn, db::RecordSource::pictures(false));
+    // Inside the bytes that tell a connection its cached pages are stale, so page 1 is read again.
+    flipByte(file.path(), 30);
+    EXPECT_EQ(failure([&] { db::RecordSet(conn, db::RecordSource::pictures(false)); }), Kind::Damaged);
+    EXPECT_EQ(failure([&] { bytesOf(rs, file.intact); }), Kind::Damaged);
+    EXPECT_EQ(failure([&] { file.program.openPictureDb(); }), Kind::WrongKeyOrNotDatabase);
+}
+
+TEST(Damage, IntactFileReadsEveryPicture) {
+    DamagedFile file;
+    db::RecordSet rs(file.program.openPictureDb(), db::RecordSource::pictures(false));
+    EXPECT_EQ(bytesOf(rs, file.damaged), file.damagedBytes);
+    EXPECT_EQ(bytesOf(rs, file.intact), file.intactBytes);
+}
+
+namespace {
+
+struct ToolRun {
+    int exitCode;
+    QString out, err;
+};
+
+ToolRun runCheck(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(CHECK_PATH), args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -100,
+            QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(CheckTool, ListsDamagedPicturesAndNeverWrites) {
+    const struct {
+        const char* what;
+        std::function<qint64(const DamagedFile&)> page; // 0: nothing flipped
+        int exitCode;
+        bool damagedListed, intactListed;
+    } rows[] = {
+        {"intact", [](const DamagedFile&) { return qint64(0); }, 0, false, false},
+        {"last page of a picture", [](const DamagedFile& f) { return f.pagesAfter; }, 1, true, false},
+        {"middle page of a picture", [](const DamagedFile& f) { return f.pagesBefore + 2; }, 1, true, false},
+        // Every picture's details live in that table: none of them reads.
+        {"the picture list's table", [](const DamagedFile& f) { return rootPage(f.program, "Pictures"); }, 1,
+         true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        DamagedFile file;
+        if (const qint64 page = r.page(file)) file.flipPage(page);
+        const QByteArray before = fileBytes(file.path());
+        const ToolRun run = runCheck({file.program.folder()});
+        EXPECT_EQ(run.exitCode, r.exitCode) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.out.contains(QStringLiteral("ID %1").arg(file.damaged)), r.damagedListed)
+            << run.out.toStdString();
+        EXPECT_EQ(run.out.contains(QStringLiteral("ID %1").arg(file.intact)), r.intactListed)
+            << run.out.toStdString();
+        if (r.damagedListed && !r.intactListed) {
+            EXPECT_TRUE(run.out.contains(QStringLiteral("ID %1 \"damaged\"").arg(file.damaged)));
+        }
+        EXPECT_EQ(fileBytes(file.path()), before);
+    }
+}
+
+// A file of an earlier build is checked as it is: not brought up to date, and clean.
+TEST(CheckTool, EarlierFileIsCheckedAsItIs) {
+    TestProgram program(false);
+    const QString path = copyEarlierFile(program.folder());
+    const QByteArray before = fileBytes(path);
+    const ToolRun run = runCheck({program.folder()});
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+TEST(CheckTool, UsageAndOpenErrorsSayWhy) {
+    TestProgram missing(false);
+    TestProgram wrongKey;
+    writeIni(wrongKey.folder(), "[Database]\nPictureKey=not the key\n");
+    const struct {
+        QStringList args;
+        const char* says;
+    } rows[] = {
+        {{}, "usage"},
+        {{"a", "b"}, "usage"},
+        {{missing.folder()}, "does not exist"},
+        {{missing.path("no such folder")}, "is not a folder"},
+        {{wrongKey.folder()}, "Corvanta.ini"},
+    };
+    for (const auto& r : rows) {
+        const ToolRun run = runCheck(r.args);
+        EXPECT_EQ(run.exitCode, 2) << r.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(r.says))) << run.err.toStdString();
+    }
 }
 
 // ---------------------------------------------------------------- keys

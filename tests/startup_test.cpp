@@ -319,7 +319,7 @@ TEST(Startup, LoadFailuresEndTheProgramAndChangeNoFile) {
          {notDatabase, "Corvanta.mdb"}},
         {"not a database", replacePictureDb("Corvanta picture list\r\nnothing to see here\r\n"),
          {notDatabase, "Corvanta.mdb"}},
-        {"empty picture database file", replacePictureDb({}), {"no such table: Categories"}},
+        {"empty picture database file", replacePictureDb({}), {"Corvanta.mdb", "no such table"}},
         {"damaged settings database",
          [](TestProgram& p) {
              QFile f(db::files::settingsDatabasePath(p.folder()));

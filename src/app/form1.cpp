@@ -24,6 +24,7 @@
 #include "session/window_host.h"
 #include "viewers/viewers_part.h"
 
+#include "db/compaction.h"
 #include "db/data_control.h"
 #include "db/database_files.h"
 #include "db/db_error.h"
@@ -174,7 +175,7 @@ QString Form1::runLoadSteps() {
 
     list_->CmdPictures_Click();
     services_.state.ExitOnUnload = true;
-    QFile::remove(db::files::compactedCopyPath(folder));
+    db::removeLeftoverCompactedCopy(folder);
     monthView1_->setSelectedDate(services_.clock.today());
 
     db::RecordSet& options = session_.AdodcForm1Options().recordset();

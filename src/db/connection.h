@@ -9,34 +9,63 @@ namespace db {
 
 class Connection {
 public:
-    enum class Mode { OpenExisting, CreateNew };
+  enum class Mode {
+      OpenExisting,
+      CreateNew,
+      ReadOnly, // the file exactly as stored: nothing is written to it
+  };
 
-    // Opens path with key. Throws DbError: MissingFile, WrongKeyOrNotDatabase, Other.
-    static std::shared_ptr<Connection> open(const QString& path, const QString& key,
-                                            Mode mode = Mode::OpenExisting);
-    ~Connection();
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
+  // Opens path with key. Throws DbError: MissingFile, WrongKeyOrNotDatabase, Other.
+  static std::shared_ptr<Connection> open(const QString& path, const QString& key,
+                                          Mode mode = Mode::OpenExisting);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
-    sqlite3* handle() const { return db_; }
-    const QString& path() const { return path_; }
+  sqlite3* handle() const { return db_; }
+  const QString& path() const { return path_; }
 
-    // Runs fixed SQL text without parameters; throws DbError on failure.
-    void exec(const char* sql);
-    // Re-encrypts the whole file with a new key.
-    void rekey(const QString& newKey);
-    qint64 lastInsertId() const;
+  // Runs fixed SQL text without parameters; throws DbError on failure.
+  void exec(const char* sql);
+  // Re-encrypts the whole file with a new key.
+  void rekey(const QString& newKey);
+  qint64 lastInsertId() const;
 
-    // Throws the DbError for the connection's last failure.
-    [[noreturn]] void fail(int code) const;
+  // Throws the DbError for the connection's last failure.
+  [[noreturn]] void fail(int code) const;
 
-    // Encrypted page size; larger pages read and write picture bytes faster.
-    static constexpr int kCipherPageSize = 65536;
+  // Sets every cipher setting the file format depends on for schema ("main" or the name of an
+  // attached database, a fixed name of the code), before its first page is read.
+  void pinCipherSettings(const char* schema);
+
+  // Encrypted page size; larger pages read and write picture bytes faster.
+  static constexpr int kCipherPageSize = 65536;
+  static constexpr int kKdfIterations = 64000;
+  // How long a statement waits for a lock held by another connection before it fails.
+  static constexpr int kBusyTimeoutMs = 5000;
 
 private:
     Connection(sqlite3* db, QString path);
     sqlite3* db_;
     QString path_;
+    bool opened_ = false; // "not a database" after the key was accepted means damage, not a wrong key
+};
+
+// A read whose pages are checked. SQLCipher 3 hands back a page that fails its check as zeros and
+// only marks the file in error until the read transaction ends, when any further page fetch fails.
+// Reads that must never return such zeros run inside one and call verify() at their end.
+class CheckedRead {
+  public:
+    explicit CheckedRead(Connection& c);
+    ~CheckedRead();
+    CheckedRead(const CheckedRead&) = delete;
+    CheckedRead& operator=(const CheckedRead&) = delete;
+    // Throws DbError Damaged when a page read since the start failed its check.
+    void verify();
+
+  private:
+    Connection& conn_;
+    bool began_ = false;
 };
 
 // Rolls back in its destructor unless committed.

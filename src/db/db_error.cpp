@@ -29,9 +29,13 @@ DbError DbError::fromSqlite(int extendedCode, const QString& detail) {
         return {Kind::ValueTooLong, QString::fromLatin1(kTooLongText), extendedCode};
     case SQLITE_NOTADB:
         return {Kind::WrongKeyOrNotDatabase, QString::fromLatin1(kNotDatabaseText), extendedCode};
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ:
+        return damaged(detail, extendedCode);
     case SQLITE_CANTOPEN:
         return {Kind::MissingFile, QStringLiteral("Could not find file '%1'.").arg(detail), extendedCode};
     default:
+        if ((extendedCode & 0xff) == SQLITE_CORRUPT) return damaged(detail, extendedCode);
         return {Kind::Other, detail, extendedCode};
     }
 }
@@ -41,6 +45,10 @@ DbError DbError::tooLong(const QString& field, int limit) {
     e.field_ = field;
     e.limit_ = limit;
     return e;
+}
+
+DbError DbError::damaged(const QString& detail, int sqliteCode) {
+    return {Kind::Damaged, QStringLiteral("The database file is damaged (%1).").arg(detail), sqliteCode};
 }
 
 DbError DbError::noCurrentRecord() {

@@ -7,14 +7,16 @@ namespace db {
 
 class DbError : public std::runtime_error {
 public:
-    enum class Kind {
-        DuplicateValue,     // a unique index refused the value (picture name, category)
-        ValueTooLong,       // a text longer than its column
-        WrongKeyOrNotDatabase,
-        MissingFile,
-        NoCurrentRecord,
-        Other,
-    };
+  enum class Kind {
+      DuplicateValue, // a unique index refused the value (picture name, category)
+      ValueTooLong,   // a text longer than its column
+      WrongKeyOrNotDatabase,
+      MissingFile,
+      NoCurrentRecord,
+      Damaged,        // a page failed its check or could not be read: the file itself is damaged
+      NotEnoughSpace, // the disk has too little free space for the work
+      Other,
+  };
 
     DbError(Kind kind, QString description, int sqliteCode = 0);
     // A value longer than its column: the column and the most it takes.
@@ -28,8 +30,9 @@ public:
     const QString& field() const { return field_; }
     int limit() const { return limit_; }
 
-    static DbError fromSqlite(int extendedCode, const QString& detail);
-    static DbError noCurrentRecord();
+  static DbError fromSqlite(int extendedCode, const QString& detail);
+  static DbError noCurrentRecord();
+  static DbError damaged(const QString& detail, int sqliteCode);
 
 private:
     Kind kind_;

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "db_error.h"
+#include "name_fold.h"
 #include "schema.h"
 #include "statement.h"
 
@@ -15,21 +16,6 @@ namespace {
 
 const QString kPhoto = QStringLiteral("Photo");
 constexpr qint64 kPartSize = 1 << 20; // bytes per stored part of a picture
-
-// The unique indexes compare with SQLite's NOCASE: ASCII letters fold, nothing else does.
-bool nocaseEquals(const QString& a, const QString& b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const QChar x = a[i], y = b[i];
-        if (x == y)
-            continue;
-        if (x.unicode() < 128 && y.unicode() < 128 && QChar::toLower(x.unicode()) == QChar::toLower(y.unicode()))
-            continue;
-        return false;
-    }
-    return true;
-}
 
 // Characters as the database counts them: a pair of surrogates is one.
 qsizetype characterCount(const QString& text) {
@@ -86,16 +72,17 @@ int RecordSet::nameOrdinal() const {
 
 void RecordSet::load() {
     const int nameCol = nameOrdinal();
-    QString sql = QStringLiteral("SELECT ID, %1 FROM %2")
-                      .arg(nameCol >= 0 ? columns_[nameCol] : QStringLiteral("NULL"), QLatin1String(tableName()));
-    if (source_.table == RecordSource::Table::Pictures && source_.category)
-        sql += QStringLiteral(" WHERE Category = ? COLLATE NOCASE");
-    sql += QStringLiteral(" ORDER BY ID");
-    Statement st(*conn_, sql);
-    if (source_.table == RecordSource::Table::Pictures && source_.category)
-        st.bind(1, *source_.category);
-    while (st.step())
+    // The category filter compares as names do, in code: the file holds no folding of its own.
+    const bool filtered = source_.table == RecordSource::Table::Pictures && source_.category;
+    const QString wanted = filtered ? foldedName(*source_.category) : QString();
+    Statement st(*conn_, QStringLiteral("SELECT ID, %1, %2 FROM %3 ORDER BY ID")
+                             .arg(nameCol >= 0 ? columns_[nameCol] : QStringLiteral("NULL"),
+                                  filtered ? QStringLiteral("Category") : QStringLiteral("NULL"),
+                                  QLatin1String(tableName())));
+    while (st.step()) {
+        if (filtered && (st.isNull(2) || foldedName(st.text(2)) != wanted)) continue;
         rows_.push_back({st.int64(0), st.text(1)});
+    }
 
     if (source_.sortByName && rows_.size() > 1) {
         QCollator collator;
@@ -165,10 +152,10 @@ bool RecordSet::find(const Criterion& criterion) {
         bool match = false;
         switch (criterion.kind) {
         case Criterion::Kind::NameContains:
-            match = !row.name.isNull() && row.name.contains(criterion.text, Qt::CaseInsensitive);
+            match = !row.name.isNull() && nameContains(row.name, criterion.text);
             break;
         case Criterion::Kind::NameEquals:
-            match = !row.name.isNull() && nocaseEquals(row.name, criterion.text);
+            match = !row.name.isNull() && namesMatch(row.name, criterion.text);
             break;
         case Criterion::Kind::IdEquals:
             match = row.id == criterion.id;
@@ -278,15 +265,23 @@ QByteArray RecordSet::getChunk(qint64 n) const {
         throw DbError::noCurrentRecord();
     if (n <= 0)
         return {};
-    const qint64 length = std::min(n, storedPhotoLength(id));
+    // A damaged page must not come back as zeros that look like a picture that does not decode.
+    CheckedRead read(*conn_);
     QByteArray out;
-    out.reserve(length);
-    Statement st(*conn_, QStringLiteral("SELECT Photo FROM PictureData WHERE ID = ? ORDER BY Part"));
-    st.bindInt64(1, id);
-    while (out.size() < length && st.step()) {
-        const QByteArrayView part = st.blob(0);
-        out.append(part.first(std::min<qint64>(part.size(), length - out.size())));
+    try {
+        const qint64 length = std::min(n, storedPhotoLength(id));
+        out.reserve(length);
+        Statement st(*conn_, QStringLiteral("SELECT Photo FROM PictureData WHERE ID = ? ORDER BY Part"));
+        st.bindInt64(1, id);
+        while (out.size() < length && st.step()) {
+            const QByteArrayView part = st.blob(0);
+            out.append(part.first(std::min<qint64>(part.size(), length - out.size())));
+        }
+    } catch (const DbError&) {
+        read.verify();
+        throw;
     }
+    read.verify();
     return out;
 }
 
@@ -349,12 +344,22 @@ void RecordSet::update() {
             throw DbError::tooLong(columns_[ordinal], limit);
     }
 
+    // Every write of a name also writes its folded copy, which the unique index is on.
+    std::vector<std::pair<QString, QVariant>> assigned;
+    for (const auto& [ordinal, v] : pending_) {
+        assigned.emplace_back(columns_[ordinal], v);
+        if (ordinal == nameOrdinal())
+            if (const char* folded = schema::foldedNameColumn(QLatin1String(tableName())))
+                assigned.emplace_back(QLatin1String(folded),
+                                      v.isNull() ? QVariant() : QVariant(foldedName(v.toString())));
+    }
+
     Transaction tx(*conn_);
     qint64 id = currentId();
     if (pendingNew_) {
         QStringList names, marks;
-        for (const auto& [ordinal, v] : pending_) {
-            names << columns_[ordinal];
+        for (const auto& a : assigned) {
+            names << a.first;
             marks << QStringLiteral("?");
         }
         const QString sql = names.isEmpty()
@@ -363,22 +368,22 @@ void RecordSet::update() {
                                       .arg(QLatin1String(tableName()), names.join(", "), marks.join(", "));
         Statement st(*conn_, sql);
         int i = 1;
-        for (const auto& [ordinal, v] : pending_)
-            st.bind(i++, v);
+        for (const auto& a : assigned)
+            st.bind(i++, a.second);
         st.step();
         id = conn_->lastInsertId();
         if (pendingPhoto_)
             writePhoto(id, false);
     } else {
-        if (!pending_.empty()) {
+        if (!assigned.empty()) {
             QStringList sets;
-            for (const auto& [ordinal, v] : pending_)
-                sets << columns_[ordinal] + QStringLiteral(" = ?");
+            for (const auto& a : assigned)
+                sets << a.first + QStringLiteral(" = ?");
             Statement st(*conn_, QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?")
                                      .arg(QLatin1String(tableName()), sets.join(", ")));
             int i = 1;
-            for (const auto& [ordinal, v] : pending_)
-                st.bind(i++, v);
+            for (const auto& a : assigned)
+                st.bind(i++, a.second);
             st.bindInt64(i, id);
             st.step();
         }
@@ -425,9 +430,13 @@ void RecordSet::deleteCurrent() {
     {
         Transaction tx(*conn_);
         if (source_.table == RecordSource::Table::Pictures) {
-            Statement photo(*conn_, QStringLiteral("DELETE FROM PictureData WHERE ID = ?"));
-            photo.bindInt64(1, id);
-            photo.step();
+            // The foreign keys cascade too; these hold even on a connection that has them off.
+            for (const char* sql :
+                 {"DELETE FROM PictureData WHERE ID = ?", "DELETE FROM PictureThumbs WHERE ID = ?"}) {
+                Statement owned(*conn_, QString::fromLatin1(sql));
+                owned.bindInt64(1, id);
+                owned.step();
+            }
         }
         Statement st(*conn_, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(QLatin1String(tableName())));
         st.bindInt64(1, id);

@@ -2,9 +2,14 @@
 
 #include "connection.h"
 #include "db_error.h"
+#include "db_log.h"
+#include "name_fold.h"
 #include "statement.h"
 
 #include <QFile>
+#include <sqlcipher/sqlite3.h>
+#include <utility>
+#include <vector>
 
 namespace db::schema {
 
@@ -60,6 +65,100 @@ int maxLength(const QString& table, const QString& column) {
 
 namespace {
 
+// A table whose names are unique without regard to case: the unique index is on a stored folded
+// copy, so the file needs no collation of ours and any SQLCipher tool can read and check it.
+struct NamedTable {
+    const char* table;
+    const char* nameColumn;
+    const char* foldedColumn; // also the name of its unique index
+    const char* earlierIndex; // the ASCII-only (NOCASE) unique index of earlier files
+};
+
+const NamedTable kNamedTables[] = {
+    {"Pictures", "PhotoDescription", "PhotoDescriptionFolded", "PhotoDescription"},
+    {"Categories", "Description", "DescriptionFolded", "Description"},
+};
+
+// Fills in the table's names: {table}, {name}, {folded}, {earlier}.
+QString sql(const char* pattern, const NamedTable& t) {
+    return QString::fromLatin1(pattern)
+        .replace(QLatin1String("{table}"), QLatin1String(t.table))
+        .replace(QLatin1String("{name}"), QLatin1String(t.nameColumn))
+        .replace(QLatin1String("{folded}"), QLatin1String(t.foldedColumn))
+        .replace(QLatin1String("{earlier}"), QLatin1String(t.earlierIndex));
+}
+
+bool hasColumn(Connection& conn, const char* table, const char* column) {
+    Statement st(conn, QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table)));
+    while (st.step())
+        if (st.text(1) == QLatin1String(column)) return true;
+    return false;
+}
+
+bool hasSchemaEntry(Connection& conn, const char* type, const char* name) {
+    Statement st(conn, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?"));
+    st.bind(1, QString::fromLatin1(type));
+    st.bind(2, QString::fromLatin1(name));
+    return st.step();
+}
+
+// Small thumbnails of the pictures with the picture's natural size, deleted with the picture.
+const char* const kCreatePictureThumbs =
+    "CREATE TABLE IF NOT EXISTS PictureThumbs ("
+    "ID INTEGER PRIMARY KEY REFERENCES Pictures (ID) ON DELETE CASCADE, "
+    "Width INTEGER NOT NULL, Height INTEGER NOT NULL, Jpeg BLOB NOT NULL)";
+
+bool isCurrent(Connection& conn) {
+    for (const NamedTable& t : kNamedTables)
+        if (!hasSchemaEntry(conn, "index", t.foldedColumn)) return false;
+    return hasSchemaEntry(conn, "table", "PictureThumbs");
+}
+
+// Adds and fills the folded column, then moves uniqueness onto it unless names already collide.
+void upgradeNames(Connection& conn, const NamedTable& t) {
+    if (!hasColumn(conn, t.table, t.foldedColumn))
+        Statement(conn, sql("ALTER TABLE {table} ADD COLUMN {folded} TEXT", t)).step();
+    if (hasSchemaEntry(conn, "index", t.foldedColumn)) return;
+
+    // Refilled at every try: an earlier build may have renamed records since the last one.
+    std::vector<std::pair<qint64, QString>> stale;
+    {
+        Statement read(conn, sql("SELECT ID, {name}, {folded} FROM {table}", t));
+        while (read.step()) {
+            const QString folded = foldedName(read.text(1));
+            if (folded != read.text(2) || folded.isNull() != read.isNull(2))
+                stale.emplace_back(read.int64(0), folded);
+        }
+    }
+    Statement write(conn, sql("UPDATE {table} SET {folded} = ? WHERE ID = ?", t));
+    for (const auto& [id, folded] : stale) {
+        write.reset();
+        write.bind(1, folded);
+        write.bindInt64(2, id);
+        write.step();
+    }
+
+    qint64 n = 0;
+    {
+        Statement collisions(conn,
+                             sql("SELECT count(*) FROM (SELECT 1 FROM {table} WHERE {folded} IS NOT NULL "
+                                 "GROUP BY {folded} HAVING count(*) > 1)",
+                                 t));
+        collisions.step();
+        n = collisions.int64(0);
+    }
+    if (n > 0) {
+        qCWarning(lcDb).noquote()
+            << QStringLiteral("%1: %2 names are held by more than one row once case is folded; the "
+                              "table keeps its ASCII-only unique index until they differ")
+                   .arg(QLatin1String(t.table))
+                   .arg(n);
+        return;
+    }
+    Statement(conn, sql("CREATE UNIQUE INDEX {folded} ON {table} ({folded})", t)).step();
+    Statement(conn, sql("DROP INDEX IF EXISTS {earlier}", t)).step();
+}
+
 // A text column whose size the database itself enforces.
 QString textColumn(const ColumnDef& c, const char* collate = nullptr) {
     QString def = QStringLiteral("%1 TEXT").arg(QLatin1String(c.name));
@@ -72,6 +171,21 @@ QString textColumn(const ColumnDef& c, const char* collate = nullptr) {
 
 } // namespace
 
+const char* foldedNameColumn(const QString& table) {
+    for (const NamedTable& t : kNamedTables)
+        if (table == QLatin1String(t.table)) return t.foldedColumn;
+    return nullptr;
+}
+
+void upgrade(Connection& conn) {
+    if (isCurrent(conn)) return;
+    Transaction tx(conn);
+    for (const NamedTable& t : kNamedTables)
+        upgradeNames(conn, t);
+    conn.exec(kCreatePictureThumbs);
+    tx.commit();
+}
+
 void createEmptyDatabase(Connection& conn) {
     Transaction tx(conn);
 
@@ -80,9 +194,10 @@ void createEmptyDatabase(Connection& conn) {
         const bool nameColumn = QLatin1String(c.name) == QLatin1String("PhotoDescription");
         pictureDefs << textColumn(c, nameColumn ? "NOCASE" : nullptr);
     }
-    pictureDefs << QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT");
+    pictureDefs << QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")
+                << QStringLiteral("PhotoDescriptionFolded TEXT");
     Statement(conn, QStringLiteral("CREATE TABLE Pictures (%1)").arg(pictureDefs.join(", "))).step();
-    conn.exec("CREATE UNIQUE INDEX PhotoDescription ON Pictures (PhotoDescription COLLATE NOCASE)");
+    conn.exec("CREATE UNIQUE INDEX PhotoDescriptionFolded ON Pictures (PhotoDescriptionFolded)");
     conn.exec("CREATE INDEX ID1 ON Pictures (IDUs)");
     conn.exec("CREATE INDEX Category ON Pictures (Category COLLATE NOCASE)");
     // The picture bytes, kept apart so listing and text edits never touch them.
@@ -90,20 +205,23 @@ void createEmptyDatabase(Connection& conn) {
     // second copy of a whole picture is ever made.
     conn.exec("CREATE TABLE PictureData (ID INTEGER NOT NULL REFERENCES Pictures (ID) ON DELETE CASCADE, "
               "Part INTEGER NOT NULL DEFAULT 0, Photo BLOB, PRIMARY KEY (ID, Part))");
+    conn.exec(kCreatePictureThumbs);
 
     conn.exec("CREATE TABLE Categories (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-              "Description TEXT COLLATE NOCASE CHECK (length(Description) <= 150))");
-    conn.exec("CREATE UNIQUE INDEX Description ON Categories (Description COLLATE NOCASE)");
+              "Description TEXT COLLATE NOCASE CHECK (length(Description) <= 150), DescriptionFolded TEXT)");
+    conn.exec("CREATE UNIQUE INDEX DescriptionFolded ON Categories (DescriptionFolded)");
 
     QStringList optionDefs{QStringLiteral("ID INTEGER PRIMARY KEY AUTOINCREMENT")};
     for (const auto& c : optionColumns())
         optionDefs << textColumn(c);
     Statement(conn, QStringLiteral("CREATE TABLE Options (%1)").arg(optionDefs.join(", "))).step();
 
-    Statement addCategory(conn, QStringLiteral("INSERT INTO Categories (Description) VALUES (?)"));
+    Statement addCategory(
+        conn, QStringLiteral("INSERT INTO Categories (Description, DescriptionFolded) VALUES (?, ?)"));
     for (const auto& name : defaultCategories()) {
         addCategory.reset();
         addCategory.bind(1, name);
+        addCategory.bind(2, foldedName(name));
         addCategory.step();
     }
     Statement addOption(conn, QStringLiteral("INSERT INTO Options (ID, Options1) VALUES (?, ?)"));

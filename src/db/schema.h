@@ -24,8 +24,17 @@ const QStringList& defaultCategories();
 
 int maxLength(const QString& table, const QString& column); // 0 when unlimited or unknown
 
+// The stored, case-folded copy of a table's name column that its unique index is on; nullptr for a
+// table without names. Written with every name; never a field of a record set.
+const char* foldedNameColumn(const QString& table);
+
 // Creates the tables, indexes, default categories and Options rows 1..10 on an empty database.
 void createEmptyDatabase(Connection& conn);
+
+// Brings a file written by an earlier build up to the current design, in one transaction: folded
+// name columns and their unique indexes. Where an earlier file already holds two names that fold
+// alike, that table keeps its ASCII-only unique index (logged) and is tried again at the next open.
+void upgrade(Connection& conn);
 
 // Writes a new empty database file at path, encrypted with key. Throws DbError; refuses to overwrite.
 void writeNewDatabase(const QString& path, const QString& key);

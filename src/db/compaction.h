@@ -1,0 +1,32 @@
+#pragma once
+// Compaction of the picture database: a compacted, encrypted copy is written beside it, checked,
+// and renamed over it, so a complete picture database exists under its name at every instant.
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace db {
+
+// What tests may inject; the program passes none of it.
+struct CompactionProbe {
+    // The free space of the folder's disk, in place of the figure the system reports.
+    std::optional<qint64> freeBytes;
+    // Called at every point where the work could be stopped: each step's end and, while SQLite
+    // works, every instructionsPerPoint of its instructions. Returning false stops the work there as a
+    // failure would.
+    std::function<bool()> atPoint;
+    // SQLite instructions between two such points.
+    int instructionsPerPoint = 1000;
+};
+
+// Compacts folder's Corvanta.mdb under key (the copy gets the same key and cipher settings). No
+// connection to the file may be open in the process. Throws DbError: NotEnoughSpace before
+// anything is written when the disk has less free space than the database's size; otherwise any
+// failure leaves the picture database untouched and removes the partial copy.
+void compactPictureDatabase(const QString& folder, const QString& key, const CompactionProbe& probe = {});
+
+// Removes a compacted copy (and its journal) left by a compaction that was stopped; run at start-up
+// before the picture database is opened. Returns false when something could not be removed (logged).
+bool removeLeftoverCompactedCopy(const QString& folder);
+
+} // namespace db

@@ -1,0 +1,290 @@
+// Compaction of the picture database: a checked copy renamed over the old file, never a moment
+// without a complete picture database.
+#include "support/test_program.h"
+
+#include "db/compaction.h"
+#include "db/connection.h"
+#include "db/database_files.h"
+#include "db/db_error.h"
+#include "db/record_set.h"
+#include "db/statement.h"
+#include "db/thumbnail_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace {
+
+using Kind = db::DbError::Kind;
+
+// Every table a picture database holds, in full, compared cell by cell (bytes, not text).
+const char* const kTables[] = {"Pictures",   "PictureData", "PictureThumbs",
+                               "Categories", "Options",     "sqlite_sequence"};
+
+using Table = QList<QList<QByteArray>>;
+using Snapshot = std::map<QString, Table>;
+
+Snapshot snapshot(db::Connection& conn) {
+    Snapshot out;
+    for (const char* table : kTables) {
+        db::Statement st(conn, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
+        Table& rows = out[QLatin1String(table)];
+        while (st.step()) {
+            QList<QByteArray> row;
+            for (int c = 0; c < st.columnCount(); ++c)
+                row << (st.isNull(c) ? QByteArray() : st.blob(c).toByteArray());
+            rows << row;
+        }
+    }
+    // The schema too: tables and indexes, with their text.
+    db::Statement st(conn, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
+    while (st.step())
+        out[QStringLiteral("schema")]
+            << QList<QByteArray>{st.text(0).toUtf8(), st.text(1).toUtf8(), st.text(2).toUtf8()};
+    return out;
+}
+
+QByteArray pictureBytes(int seed, int size) {
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 13 + seed * 101 + i / 509) & 0xff);
+    return b;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// SQLite instructions between two points at which the tests stop or kill a compaction.
+constexpr int kInstructionsPerPoint = 5;
+
+// The kind of DbError that f throws, or nothing.
+std::optional<Kind> failure(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const db::DbError& e) {
+        return e.kind();
+    }
+    return std::nullopt;
+}
+
+// A picture database with pictures (one of several parts) and their thumbnails, half of them
+// deleted, an added category and a password hash in Options2.
+class Compaction : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (int i = 0; i < 8; ++i)
+            ids_ << program_.addPicture(QStringLiteral("Picture %1 Ωμέγα").arg(i), pictureBytes(i, sizes_[i]),
+                                        "JPG", i % 2 ? QStringLiteral("Cars") : QString());
+        auto conn = program_.openPictureDb();
+        db::ThumbnailStore thumbs(conn);
+        for (int i = 0; i < 8; ++i)
+            thumbs.put(ids_[i], 100 + i, 200 + i, pictureBytes(100 + i, 3000 * i));
+        db::RecordSet rs(conn, db::RecordSource::pictures(false));
+        for (int i = 0; i < 8; i += 2) {
+            rs.moveFirst();
+            ASSERT_TRUE(rs.find(db::Criterion::idEquals(ids_[i])));
+            rs.deleteCurrent();
+        }
+        db::RecordSet categories(conn, db::RecordSource::categories());
+        categories.addNew();
+        categories.setValue(QStringLiteral("Description"), "Ünïcødé");
+        categories.update();
+        db::RecordSet options(conn, db::RecordSource::options());
+        options.setValue(2, "$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA");
+        options.update();
+    }
+    QString path() const { return db::files::pictureDatabasePath(program_.folder()); }
+    QString copyPath() const { return db::files::compactedCopyPath(program_.folder()); }
+    QString journalPath() const { return copyPath() + QStringLiteral("-journal"); }
+    Snapshot current() const { return snapshot(*program_.openPictureDb()); }
+
+    TestProgram program_;
+    const int sizes_[8] = {3 * 1024 * 1024 + 5, 70000, 1, 0, 2 * 1024 * 1024, 123456, 65536, 999};
+    QList<qint64> ids_;
+};
+
+} // namespace
+
+TEST_F(Compaction, ReplacesTheFileWithASmallerCopyHoldingEverything) {
+    const Snapshot before = current();
+    ASSERT_EQ(before.at("Pictures").size(), 4);
+    ASSERT_EQ(before.at("PictureThumbs").size(), 4);
+    const qint64 sizeBefore = QFileInfo(path()).size();
+
+    db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey());
+
+    EXPECT_FALSE(QFileInfo::exists(copyPath()));
+    EXPECT_FALSE(QFileInfo::exists(journalPath()));
+    EXPECT_LT(QFileInfo(path()).size(), sizeBefore - 4 * 1024 * 1024);
+    EXPECT_EQ(current(), before);
+    EXPECT_EQ(failure([&] { db::Connection::open(path(), "another key"); }), Kind::WrongKeyOrNotDatabase);
+
+    // Names stay unique, and a new record does not take the ID of a deleted one.
+    db::RecordSet rs(program_.openPictureDb(), db::RecordSource::pictures(false));
+    rs.addNew();
+    rs.setValue(QStringLiteral("PhotoDescription"), "PICTURE 1 ΩΜΈΓΑ");
+    EXPECT_EQ(failure([&] { rs.update(); }), Kind::DuplicateValue);
+    rs.setValue(QStringLiteral("PhotoDescription"), "new");
+    rs.update();
+    EXPECT_EQ(rs.currentId(), ids_.last() + 1);
+}
+
+TEST_F(Compaction, RefusesAtOnceWithoutEnoughFreeSpace) {
+    const QByteArray before = fileBytes(path());
+    const qint64 size = before.size();
+    db::CompactionProbe probe;
+    probe.freeBytes = size - 1;
+    try {
+        db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey(), probe);
+        FAIL() << "compacted without the space";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.kind(), Kind::NotEnoughSpace);
+        const QLocale locale;
+        EXPECT_TRUE(e.description().contains(locale.formattedDataSize(size)))
+            << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(locale.formattedDataSize(size - 1)))
+            << e.description().toStdString();
+    }
+    EXPECT_EQ(fileBytes(path()), before);
+    EXPECT_FALSE(QFileInfo::exists(copyPath()));
+
+    probe.freeBytes = size;
+    EXPECT_EQ(
+        failure([&] { db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey(), probe); }),
+        std::nullopt);
+}
+
+// Stopped at any point before the swap, the old file is untouched and no copy or journal is left.
+TEST_F(Compaction, AFailureLeavesTheOldFileAndNoCopy) {
+    const QByteArray before = fileBytes(path());
+    long total = 0;
+    db::CompactionProbe counting;
+    counting.instructionsPerPoint = kInstructionsPerPoint;
+    counting.atPoint = [&] {
+        ++total;
+        return true;
+    };
+    QTemporaryDir other;
+    for (const char* name : {"Corvanta.mdb", "Corvanta.ini"})
+        ASSERT_TRUE(QFile::copy(program_.path(name), other.filePath(name)));
+    db::compactPictureDatabase(other.path(), TestProgram::pictureKey(), counting);
+    ASSERT_GT(total, 20);
+
+    // The last point follows the rename: stopping there is too late to fail.
+    for (long stopAt = 1; stopAt < total; stopAt += std::max(1L, total / 15)) {
+        SCOPED_TRACE(stopAt);
+        long passed = 0;
+        db::CompactionProbe probe;
+        probe.instructionsPerPoint = kInstructionsPerPoint;
+        probe.atPoint = [&] { return ++passed < stopAt; };
+        EXPECT_EQ(
+            failure([&] { db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey(), probe); }),
+            Kind::Other);
+        EXPECT_EQ(fileBytes(path()), before);
+        EXPECT_FALSE(QFileInfo::exists(copyPath()));
+        EXPECT_FALSE(QFileInfo::exists(journalPath()));
+    }
+}
+
+TEST_F(Compaction, OpenErrorsAreTypedAndLeaveNothing) {
+    const QByteArray before = fileBytes(path());
+    EXPECT_EQ(failure([&] { db::compactPictureDatabase(program_.folder(), "another key"); }),
+              Kind::WrongKeyOrNotDatabase);
+    EXPECT_EQ(fileBytes(path()), before);
+    EXPECT_FALSE(QFileInfo::exists(copyPath()));
+    EXPECT_FALSE(QFileInfo::exists(journalPath()));
+
+    QTemporaryDir empty;
+    EXPECT_EQ(failure([&] { db::compactPictureDatabase(empty.path(), TestProgram::pictureKey()); }),
+              Kind::MissingFile);
+    EXPECT_TRUE(QDir(empty.path()).isEmpty());
+}
+
+// A copy and journal left by a killed compaction are removed first: the journal is never rolled
+// into the new copy.
+TEST_F(Compaction, LeftoverCopyAndJournalAreRemoved) {
+    const Snapshot before = current();
+    const struct {
+        bool copy, journal;
+    } rows[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(QStringLiteral("copy %1 journal %2").arg(r.copy).arg(r.journal).toStdString());
+        if (r.copy) {
+            ASSERT_TRUE(QFile::copy(path(), copyPath()));
+        }
+        if (r.journal) {
+            QFile j(journalPath());
+            ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+            j.write(pictureBytes(7, 70000));
+        }
+        EXPECT_TRUE(db::removeLeftoverCompactedCopy(program_.folder()));
+        EXPECT_FALSE(QFileInfo::exists(copyPath()));
+        EXPECT_FALSE(QFileInfo::exists(journalPath()));
+        EXPECT_EQ(current(), before);
+    }
+    ASSERT_TRUE(QFile::copy(path(), copyPath()));
+    QFile j(journalPath());
+    ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+    j.write(pictureBytes(7, 70000));
+    j.close();
+    db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey());
+    EXPECT_EQ(current(), before);
+    EXPECT_FALSE(QFileInfo::exists(copyPath()));
+    EXPECT_FALSE(QFileInfo::exists(journalPath()));
+}
+
+// A compaction killed at any point, in the export, the check or the swap, leaves a complete
+// picture database under its name; the start-up clean-up then leaves no copy.
+TEST_F(Compaction, KilledAnywhereLeavesACompleteDatabase) {
+    const Snapshot expected = current();
+    const auto runChild = [&](const QString& folder, long killAt) {
+        QProcess child;
+        child.start(QStringLiteral(COMPACTION_CHILD),
+                    {folder, TestProgram::pictureKey(), QString::number(killAt),
+                     QString::number(kInstructionsPerPoint)});
+        EXPECT_TRUE(child.waitForFinished(60000));
+        return std::pair{child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                         QString::fromLatin1(child.readAllStandardOutput()).trimmed().toLong()};
+    };
+    const auto freshFolder = [&](QTemporaryDir& dir) {
+        for (const char* name : {"Corvanta.mdb", "Corvanta.ini"})
+            EXPECT_TRUE(QFile::copy(program_.path(name), dir.filePath(name)));
+        return dir.path();
+    };
+
+    QTemporaryDir countDir;
+    const auto [finished, total] = runChild(freshFolder(countDir), 0);
+    ASSERT_TRUE(finished);
+    ASSERT_GE(total, 50);
+
+    // 60 points spread evenly from the first to the last, the last ones (the swap) always included.
+    std::set<long> points{total - 2, total - 1, total};
+    for (int i = 0; i < 60; ++i)
+        points.insert(1 + i * (total - 1) / 59);
+    int killed = 0;
+    for (const long at : points) {
+        SCOPED_TRACE(at);
+        QTemporaryDir dir;
+        const QString folder = freshFolder(dir);
+        const auto [completed, passed] = runChild(folder, at);
+        EXPECT_FALSE(completed);
+        killed += completed ? 0 : 1;
+        const QString picturePath = db::files::pictureDatabasePath(folder);
+        ASSERT_TRUE(QFileInfo::exists(picturePath));
+        EXPECT_EQ(snapshot(*db::Connection::open(picturePath, TestProgram::pictureKey())), expected);
+        EXPECT_TRUE(db::removeLeftoverCompactedCopy(folder));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"Corvanta.ini", "Corvanta.mdb"}));
+    }
+    EXPECT_GE(killed, 50);
+}
