@@ -6,6 +6,7 @@ corvanta_test(categories_test SOURCES categories_test.cpp LIBS corvanta_app_test
 corvanta_test(look_test SOURCES look_test.cpp LIBS corvanta_look)
 corvanta_test(resources_test SOURCES resources_test.cpp LIBS corvanta_resources)
 corvanta_test(commands_test SOURCES commands_test.cpp LIBS corvanta_app_test_support)
+corvanta_test(maintenance_test SOURCES maintenance_test.cpp LIBS corvanta_app_test_support)
 # Compaction; its kill test runs compaction_child, which kills itself at a chosen point.
 add_executable(compaction_child compaction_child.cpp)
 target_link_libraries(compaction_child PRIVATE corvanta_db)
