@@ -2,20 +2,32 @@
 #include "support/test_pictures.h"
 #include "support/test_program.h"
 
+#include "app/categories_part.h"
 #include "app/form1.h"
 #include "app/form3.h"
+#include "app/picture_list_part.h"
 #include "look/gradient_ramp.h"
 #include "look/twips.h"
+#include "maintenance/compaction_window.h"
 #include "maintenance/password_window.h"
+#include "session/command_tracker.h"
+#include "session/picture_navigator.h"
 #include "session/session.h"
 #include "session/user_password.h"
 
 #include "db/connection.h"
 #include "db/data_control.h"
+#include "db/database_files.h"
 #include "db/statement.h"
 
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -315,6 +327,312 @@ TEST(PasswordWindow, NextStartAsksForTheNewPasswordAndAfterRemovalForNone) {
     program.start();
     EXPECT_EQ(program.module().passwordPrompt(), nullptr);
     EXPECT_TRUE(program.form().isVisible());
+}
+
+// --- Compaction -------------------------------------------------------------------------------
+
+const QString kRecommendation =
+    QStringLiteral("Error - It is Recommanded to Compact the DataBase on Startup to Avoid Errors.");
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every table and index of a picture database with every cell; pictures by their digest.
+QStringList contents(db::Connection& conn) {
+    QStringList out;
+    QStringList tables;
+    {
+        db::Statement st(conn, "SELECT type, name, sql FROM sqlite_master ORDER BY name");
+        while (st.step()) {
+            out << st.text(0) + ' ' + st.text(1) + ": " + st.text(2);
+            if (st.text(0) == "table") tables << st.text(1);
+        }
+    }
+    for (const QString& table : tables) {
+        // The names come from the file's own schema.
+        db::Statement st(conn, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+        while (st.step()) {
+            QStringList row{table};
+            for (int c = 0; c < st.columnCount(); ++c)
+                row << (st.isNull(c) ? QStringLiteral("<null>")
+                                     : QString::fromLatin1(QCryptographicHash::hash(st.blob(c).toByteArray(),
+                                                                                    QCryptographicHash::Sha1)
+                                                               .toHex()));
+            out << row.join('|');
+        }
+    }
+    return out;
+}
+
+QStringList listed(TestProgram& program) {
+    return comboItems(program.form().pictureList().combo());
+}
+
+// Waits for the main window to come back once the compaction window's second has passed.
+bool mainWindowBack(TestProgram& program) {
+    return QTest::qWaitFor(
+        [&] {
+            const Module1& m = program.module();
+            return m.mainWindow() && m.mainWindow()->isVisible() && !m.compactionWindow();
+        },
+        10000);
+}
+
+// A started program with pictures of two categories, a few of them removed so the file has room to
+// lose, the list filtered to one category, and a user password accepted.
+struct CompactionFixture {
+    TestProgram program;
+    QStringList names;
+    QList<QByteArray> pictures;
+
+    CompactionFixture() {
+        QList<qint64> removed;
+        for (int i = 0; i < 8; ++i) {
+            const QString name = QStringLiteral("picture %1").arg(i);
+            // The removed ones are large: the file then has much to lose.
+            const bool remove = i % 4 == 3;
+            const bool png = i % 2 == 0;
+            const QByteArray bytes = testpics::encode(
+                testpics::pattern(remove ? 600 : 160 + 16 * i, remove ? 400 : 120), png ? "png" : "bmp");
+            const qint64 id = program.addPicture(name, bytes, png ? "PNG" : "BMP", i % 3 ? "Cars" : "Toys");
+            if (remove) {
+                removed << id;
+                continue;
+            }
+            names << name;
+            pictures << bytes;
+        }
+        db::RecordSet rs(program.openPictureDb(), db::RecordSource::pictures(false));
+        for (const qint64 id : removed) {
+            rs.moveFirst();
+            if (rs.find(db::Criterion::idEquals(id))) rs.deleteCurrent();
+        }
+        program.setPictureOption(2, user_password::hash("Secret"));
+        program.start();
+        Form3* prompt = program.module().passwordPrompt();
+        prompt->findChild<QLineEdit*>("Text1")->setText("Secret");
+        prompt->Command1_Click();
+        CategoriesPart& categories = program.form().categories();
+        categories.combo()->setEditText("Cars");
+        QTest::mouseClick(categories.filterBox(), Qt::LeftButton);
+        program.module().state().SlideTimeFrom = "5";
+    }
+    QStringList carNames() const {
+        QStringList out;
+        for (const QString& n : names)
+            if (n != "picture 0" && n != "picture 6") out << n;
+        return out;
+    }
+    QString pictureDb() const { return db::files::pictureDatabasePath(program.folder()); }
+    QString copy() const { return db::files::compactedCopyPath(program.folder()); }
+};
+
+// The compaction window as it shows once the work is done, for its second before the main window
+// comes back.
+void expectCompactionWindowLook(Form2& w) {
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), "Compacting DataBase ...");
+    EXPECT_EQ(w.size(), QSize(px(5292), px(2964)));
+    EXPECT_FALSE(w.windowFlags() &
+                 (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    constexpr QPoint panel{300, 315};
+    const auto onWindow = [&](int left, int top, int width, int height) {
+        return twRect(panel.x() + left, panel.y() + top, width, height);
+    };
+    const struct {
+        QLabel* label;
+        QString text;
+        QRect place;
+    } labels[] = {{w.Label1(), "Compacting DataBase", onWindow(2080, 690, 2260, 300)},
+                  {w.Label2(), "Please Wait ...", onWindow(2080, 1200, 2260, 300)}};
+    for (const auto& l : labels) {
+        EXPECT_EQ(l.label->text(), l.text);
+        EXPECT_EQ(QRect(l.label->mapTo(&w, QPoint()), l.label->size()), l.place) << l.text.toStdString();
+        EXPECT_TRUE(l.label->font().bold());
+        EXPECT_DOUBLE_EQ(l.label->font().pointSizeF(), 9);
+        EXPECT_TRUE(l.label->alignment() & Qt::AlignHCenter);
+    }
+    const QLabel* logo = qobject_cast<const QLabel*>(w.childAt(onWindow(288, 360, 960, 972).center()));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(QRect(logo->mapTo(&w, QPoint()), logo->size()), onWindow(288, 360, 960, 972));
+    EXPECT_FALSE(logo->pixmap().isNull());
+
+    const QImage look = w.grab().toImage();
+    const QPoint panelSpot = onWindow(3000, 2100, 1, 1).topLeft();
+    EXPECT_EQ(look.pixelColor(panelSpot), QColor(106, 106, 128));
+    const ramp::Layout lines{twips(w.height()), 30, ramp::Order::BottomUp};
+    for (int row = 0; row < w.height(); ++row) {
+        if (const std::optional<QColor> c = ramp::rowColour(ramp::kSmallWindow, lines, row)) {
+            EXPECT_EQ(look.pixelColor(2, row), *c) << "row " << row;
+        }
+    }
+
+    // Keys do nothing, and the window cannot be closed: it goes when the main window is back.
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QTest::keyClick(&w, Qt::Key_Return);
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST(Compaction, KeepsEveryRecordAndBringsTheMainWindowBackWithoutAPrompt) {
+    CompactionFixture f;
+    TestProgram& program = f.program;
+    ASSERT_EQ(listed(program), f.carNames());
+    const qint64 sizeBefore = QFileInfo(f.pictureDb()).size();
+    QStringList before;
+    {
+        auto conn = program.openPictureDb();
+        before = contents(*conn);
+    }
+    const QByteArray settingsBefore = fileBytes(db::files::settingsDatabasePath(program.folder()));
+
+    // While the work runs, the compaction window stands alone.
+    std::optional<bool> alone;
+    db::CompactionProbe probe;
+    probe.atPoint = [&] {
+        Module1& m = program.module();
+        if (!alone)
+            alone = !m.mainWindow() && !m.session() && !m.state().ExitOnUnload && m.compactionWindow() &&
+                    m.compactionWindow()->isVisible();
+        return true;
+    };
+    program.module().setCompactionProbe(probe);
+
+    // Asked for while a command runs, it waits: the main window's files must close first.
+    {
+        const CommandScope command(program.module().services().commands);
+        program.module().CompactPictureDatabase();
+        EXPECT_EQ(program.module().compactionWindow(), nullptr);
+        EXPECT_NE(program.module().mainWindow(), nullptr);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.module().compactionWindow() != nullptr; }, 10000));
+    // The work is done; the window waits a second before bringing the main window back.
+    EXPECT_EQ(alone, true);
+    EXPECT_EQ(program.module().mainWindow(), nullptr);
+    EXPECT_TRUE(program.module().compactionWindow()->Timer1().isActive());
+    EXPECT_TRUE(program.module().state().SlideTimeFrom.isEmpty());
+    expectCompactionWindowLook(*program.module().compactionWindow());
+
+    // The files: one smaller picture database under the same key, no copy, the settings untouched.
+    EXPECT_FALSE(QFileInfo::exists(f.copy()));
+    EXPECT_LT(QFileInfo(f.pictureDb()).size(), sizeBefore);
+    {
+        auto conn = program.openPictureDb();
+        EXPECT_EQ(contents(*conn), before);
+    }
+    EXPECT_EQ(fileBytes(db::files::settingsDatabasePath(program.folder())), settingsBefore);
+
+    ASSERT_TRUE(mainWindowBack(program));
+    EXPECT_EQ(program.module().passwordPrompt(), nullptr);
+    EXPECT_TRUE(program.module().state().ExitOnUnload);
+    EXPECT_TRUE(program.module().state().FilterByCategory);
+    EXPECT_EQ(listed(program), f.carNames());
+    EXPECT_TRUE(program.dialogs.messages.empty()) << program.dialogs.messageTexts().join('\n').toStdString();
+    EXPECT_TRUE(program.exitCodes().empty());
+}
+
+// A failure of the work and a disk too full to start it: each is reported, the old file stays as
+// it was, and the main window still comes back.
+TEST(Compaction, FailuresAreReportedAndTheOldFileStays) {
+    const struct {
+        const char* what;
+        db::CompactionProbe probe;
+        MsgIcon icon;
+        bool recommends;
+        QString says; // the database's own description
+    } cases[] = {
+        {"stopped midway",
+         {std::nullopt, [n = 0]() mutable { return ++n < 3; }, 5},
+         MsgIcon::Critical,
+         true,
+         "interrupted"},
+        {"too little free space", {0, {}, 1000}, MsgIcon::Exclamation, false, "free disk space"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CompactionFixture f;
+        TestProgram& program = f.program;
+        const QByteArray before = fileBytes(f.pictureDb());
+        program.module().setCompactionProbe(c.probe);
+        program.module().CompactPictureDatabase();
+
+        ASSERT_EQ(program.dialogs.messages.size(), 1u);
+        const FakeDialogs::Message& m = program.dialogs.messages[0];
+        EXPECT_EQ(m.icon, c.icon);
+        EXPECT_EQ(m.buttons, MsgButtons::Ok);
+        EXPECT_EQ(m.text.startsWith(kRecommendation + '\n'), c.recommends) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(c.says)) << m.text.toStdString();
+        EXPECT_EQ(fileBytes(f.pictureDb()), before);
+        EXPECT_FALSE(QFileInfo::exists(f.copy()));
+        EXPECT_TRUE(program.module().state().SlideTimeFrom.isEmpty());
+
+        ASSERT_TRUE(mainWindowBack(program));
+        EXPECT_EQ(program.module().passwordPrompt(), nullptr);
+        EXPECT_EQ(listed(program), f.carNames());
+        EXPECT_EQ(program.dialogs.messages.size(), 1u);
+    }
+}
+
+// The program killed while the compaction window shows, seen from outside: whenever it dies, the
+// next start opens every picture and leaves no compacted copy behind.
+TEST(Compaction, KilledWhileTheWindowShowsTheNextStartOpensEveryPicture) {
+    const auto runChild = [](const QString& folder, long killAt) {
+        auto child = std::make_unique<QProcess>();
+        child->start(QStringLiteral(MAINTENANCE_CHILD), {folder, QString::number(killAt)});
+        child->waitForFinished(60000);
+        return child;
+    };
+    // A folder with pictures as a fresh start would see it.
+    const auto makeFolder = [](TestProgram& program, QList<QByteArray>& pictures) {
+        for (int i = 0; i < 5; ++i) {
+            pictures << testpics::encode(testpics::pattern(200 + 10 * i, 150), "png");
+            program.addPicture(QStringLiteral("picture %1").arg(i), pictures.back(), "PNG");
+        }
+        db::Statement(*program.openPictureDb(), "DELETE FROM Pictures WHERE PhotoDescription = 'picture 4'")
+            .step();
+        pictures.removeLast();
+    };
+
+    // How many points the whole work passes.
+    long points = 0;
+    {
+        TestProgram program;
+        QList<QByteArray> pictures;
+        makeFolder(program, pictures);
+        const auto child = runChild(program.folder(), -1);
+        ASSERT_EQ(child->exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardError().toStdString();
+        points = child->readAllStandardOutput().trimmed().toLong();
+        ASSERT_GT(points, 3);
+    }
+
+    // The first point, the middle of the copying, the last before the copy replaces the file, the
+    // last of all, and the second before the main window comes back.
+    for (const long killAt : {1L, points / 2, points - 1, points, 0L}) {
+        SCOPED_TRACE(killAt);
+        TestProgram program;
+        QList<QByteArray> pictures;
+        makeFolder(program, pictures);
+        const auto child = runChild(program.folder(), killAt);
+        ASSERT_EQ(child->exitStatus(), QProcess::CrashExit) << child->readAllStandardError().toStdString();
+
+        program.start();
+        ASSERT_TRUE(program.form().isVisible());
+        EXPECT_FALSE(QFileInfo::exists(db::files::compactedCopyPath(program.folder())));
+        EXPECT_TRUE(QDir(program.folder()).entryList({"PicturesC*"}, QDir::Files).isEmpty());
+        ASSERT_EQ(listed(program).size(), pictures.size());
+        for (int i = 0; i < pictures.size(); ++i) {
+            program.form().selectListIndex(i);
+            const QImage shown = program.form().navigator().currentPicture();
+            EXPECT_FALSE(shown.isNull()) << i;
+            db::RecordSet& rs = program.session().Adodc1().recordset();
+            EXPECT_EQ(rs.getChunk(pictures[i].size() + 1), pictures[i]) << i;
+        }
+        EXPECT_TRUE(program.dialogs.messages.empty())
+            << program.dialogs.messageTexts().join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -13,3 +13,9 @@ target_link_libraries(compaction_child PRIVATE corvanta_db)
 corvanta_test(compaction_test SOURCES compaction_test.cpp LIBS corvanta_app_test_support)
 target_compile_definitions(compaction_test PRIVATE COMPACTION_CHILD="$<TARGET_FILE:compaction_child>")
 add_dependencies(compaction_test compaction_child)
+# The kill test of the compaction window runs maintenance_child: the controller on a folder, killed
+# while the window shows.
+add_executable(maintenance_child maintenance_child.cpp)
+target_link_libraries(maintenance_child PRIVATE corvanta_app_test_support)
+target_compile_definitions(maintenance_test PRIVATE MAINTENANCE_CHILD="$<TARGET_FILE:maintenance_child>")
+add_dependencies(maintenance_test maintenance_child)

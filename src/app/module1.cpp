@@ -4,6 +4,7 @@
 #include "form3.h"
 #include "picture_list_part.h"
 
+#include "maintenance/compaction_window.h"
 #include "pictures/temporary_files.h"
 #include "session/logging.h"
 #include "session/session.h"
@@ -29,6 +30,7 @@ Module1::Module1(QString programFolder, PlatformServices platform, std::function
 
 Module1::~Module1() {
     // The windows go before the session their parts are bound to.
+    form2_.reset();
     form28_.reset();
     form3_.reset();
     form1_.reset();
@@ -163,6 +165,27 @@ void Module1::releaseThumbnailsWindow() {
         return;
     form28_->hide();
     form28_.release()->deleteLater();
+}
+
+void Module1::CompactPictureDatabase() {
+    if (form2_)
+        return;
+    // The files must close with the main window before they are compacted.
+    if (commands_.busy()) {
+        commands_.afterCommands([this] { CompactPictureDatabase(); });
+        return;
+    }
+    form2_ = std::make_unique<Form2>(services_, *this, compactionProbe_);
+    // Shown before the main window goes, so the program always has a window.
+    form2_->show();
+    form2_->CompactPictureDatabase();
+}
+
+void Module1::releaseCompactionWindow() {
+    if (!form2_)
+        return;
+    form2_->hide();
+    form2_.release()->deleteLater();
 }
 
 void Module1::endProgram() {

@@ -5,6 +5,7 @@
 #include "session/services.h"
 #include "session/window_host.h"
 
+#include "db/compaction.h"
 #include "db/keys.h"
 #include "imaging/picture_loader.h"
 #include "imaging/processing_host.h"
@@ -14,6 +15,7 @@
 #include <memory>
 
 class Form1;
+class Form2;
 class Form3;
 class Form28;
 class Session;
@@ -31,12 +33,17 @@ public:
     void openThumbnails() override;
     void returnFromThumbnails(int position) override;
     void releaseThumbnailsWindow() override;
+    void CompactPictureDatabase() override;
+    void releaseCompactionWindow() override;
 
     Form1* mainWindow() const { return form1_.get(); }
     // The databases of the main window; null while it is unloaded.
     Session* session() const { return session_.get(); }
     Form3* passwordPrompt() const { return form3_.get(); }
     Form28* thumbnailsWindow() const { return form28_.get(); }
+    Form2* compactionWindow() const { return form2_.get(); }
+    // What tests inject into the compaction; the program sets none.
+    void setCompactionProbe(db::CompactionProbe probe) { compactionProbe_ = std::move(probe); }
 
     ProgramState& state() { return state_; }
     Services& services() { return services_; }
@@ -67,5 +74,7 @@ private:
     std::unique_ptr<Form1> form1_;
     std::unique_ptr<Form3> form3_;
     std::unique_ptr<Form28> form28_;
+    std::unique_ptr<Form2> form2_;
+    db::CompactionProbe compactionProbe_;
     bool ended_ = false;
 };

@@ -18,4 +18,10 @@ public:
     virtual void returnFromThumbnails(int position) = 0;
     // Lets the thumbnails window go once its close handler has returned.
     virtual void releaseThumbnailsWindow() = 0;
+
+    // The compaction window: the main window goes while the picture database is compacted and comes
+    // back a second later. Starts once no command of the main window runs.
+    virtual void CompactPictureDatabase() = 0;
+    // Lets the compaction window go once its handler has returned.
+    virtual void releaseCompactionWindow() = 0;
 };
