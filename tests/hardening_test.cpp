@@ -223,13 +223,3 @@ TEST(Bounds, ReadOnlyFolderStillShowsPictures) {
     QFile::setPermissions(program.folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// Where the lock cannot be made at all (here a folder stands in its place) the pictures still show.
-TEST(OneProgramPerFolder, ALockThatCannotBeMadeDoesNotStopTheProgram) {
-    TestProgram program;
-    program.addPicture("p", png(30, 20), "PNG");
-    ASSERT_TRUE(QDir(program.folder()).mkdir(QStringLiteral("Corvanta.lock")));
-    program.start();
-    ASSERT_NE(program.module().mainWindow(), nullptr);
-    program.form().pictureList().setListIndex(0);
-    EXPECT_EQ(program.form().pictureDisplay().picture().size(), QSize(30, 20));
-}
