@@ -1,11 +1,13 @@
 // Corvanta: a picture database kept in one encrypted file beside the program.
 #include "app/module1.h"
+#include "app/process_privacy.h"
 #include "app/qt_services.h"
 
 #include <QApplication>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    process_privacy::keepMemoryPrivate();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvanta"));
     QApplication::setQuitOnLastWindowClosed(false);

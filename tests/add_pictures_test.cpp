@@ -122,11 +122,6 @@ QByteArray bmpOfLength(qint64 length) {
     return bytes;
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 struct Stored {
     bool found = false;
     QString xtent, size, date, category;
@@ -191,7 +186,8 @@ class AddPictures : public ::testing::Test {
         EXPECT_FALSE(sequence().bPasteFromClipboard());
         EXPECT_NE(form().cursor().shape(), Qt::WaitCursor);
         EXPECT_FALSE(form().pictureDisplay().image()->isHidden());
-        EXPECT_FALSE(QFile::exists(add_rules::pasteFilePath(program.folder())));
+        // Pictures are converted in memory: no decrypted copy is left in the folder.
+        EXPECT_EQ(QDir(program.folder()).entryList({"TmpPic*"}, QDir::Files), QStringList());
     }
 
     TestProgram program;
@@ -294,8 +290,6 @@ TEST_P(CompressionTable, Row) {
     EXPECT_EQ(s.xtent, QString::fromUtf8(r.storedAs));
     EXPECT_EQ(s.size, QString::number(s.bytes.size()));
     if (r.converted) {
-        const QByteArray jpeg = fileBytes(add_rules::convertedFilePath(program.folder()));
-        EXPECT_EQ(s.bytes, jpeg);
         EXPECT_TRUE(s.bytes.startsWith("\xff\xd8"));
         EXPECT_EQ(QImage::fromData(s.bytes).size(), QSize(3, 3));
     } else {
@@ -325,12 +319,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AddPictures, FailedConversionStoresNothingAndNeverAnOldFile) {
     start(true);
-    const QString jpg = add_rules::convertedFilePath(program.folder());
-    ASSERT_TRUE(testpics::writeFile(jpg, testpics::encode(testpics::pattern(5, 5), "jpg")));
-    add(source(QStringLiteral("broken.bmp"), QByteArray(200, 'x')));
-    EXPECT_EQ(program.dialogs.messageTexts(), QStringList{jpg + QStringLiteral(" Empty or Not Found.")});
-    EXPECT_FALSE(QFile::exists(jpg));
+    // A converted picture an earlier program left in the folder is never stored in its place.
+    ASSERT_TRUE(testpics::writeFile(program.path(QStringLiteral("TmpPic.jpg")),
+                                    testpics::encode(testpics::pattern(5, 5), "jpg")));
+    const QString broken = source(QStringLiteral("broken.bmp"), QByteArray(200, 'x'));
+    add(broken);
+    EXPECT_EQ(program.dialogs.messageTexts(), QStringList{broken + QStringLiteral(" Empty or Not Found.")});
     EXPECT_EQ(count(), 0);
+    QFile::remove(program.path(QStringLiteral("TmpPic.jpg")));
     expectCleanedUp();
 }
 
@@ -486,9 +482,8 @@ TEST_F(AddPictures, PastedNamesNeverPlaceAFileOutsideTheFolder) {
     EXPECT_FALSE(QFile::exists(parent + QStringLiteral("/x.bmp")));
     EXPECT_FALSE(QFile::exists(QFileInfo(parent).absolutePath() + QStringLiteral("/corvanta-escape.bmp")));
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/absolute.bmp")));
-    // Only the display's own temporary file is new.
-    for (const QString& f : filesBelow(program.folder()) - before)
-        EXPECT_TRUE(f.startsWith(QLatin1String("TmpPic1."))) << f.toStdString();
+    // No file is written for a paste at all.
+    EXPECT_EQ(filesBelow(program.folder()) - before, QSet<QString>());
 }
 
 TEST_F(AddPictures, PasteFollowsTheBmpRowsWhenCompressing) {
@@ -498,7 +493,7 @@ TEST_F(AddPictures, PasteFollowsTheBmpRowsWhenCompressing) {
     const Stored s = stored(QStringLiteral("From clipboard"));
     ASSERT_TRUE(s.found);
     EXPECT_EQ(s.xtent, QStringLiteral("JPG"));
-    EXPECT_EQ(s.bytes, fileBytes(add_rules::convertedFilePath(program.folder())));
+    EXPECT_TRUE(s.bytes.startsWith("\xff\xd8"));
     EXPECT_EQ(QImage::fromData(s.bytes).size(), QSize(40, 30));
     expectCleanedUp();
 }

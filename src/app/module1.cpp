@@ -19,7 +19,8 @@
 Module1::Module1(QString programFolder, PlatformServices platform, std::function<void(int)> terminate)
     : folder_(std::move(programFolder)), terminate_(std::move(terminate)), keys_(db::DatabaseKeys::load(folder_)),
       loader_(host_), services_{platform.dialogs, platform.shell,  platform.clock, platform.random, state_,
-                                loader_,          commands_,       folder_,        keys_} {
+                                loader_,          commands_,       folder_,        keys_},
+      lock_(folder_ + QStringLiteral("/Corvanta.lock")) {
     Q_INIT_RESOURCE(db_template); // the template lives in a static library
     connect(&host_, &imaging::ProcessingHost::loadFailed, this, [this](const QString&) {
         services_.dialogs.message(nullptr, imaging::ProcessingHost::loadFailedText(),
@@ -54,7 +55,30 @@ bool Module1::loadMainWindow() {
     return true;
 }
 
-void Module1::Main() { loadMainWindow(); }
+void Module1::Main() {
+    if (!started_) {
+        started_ = true;
+        if (!claimFolder())
+            return;
+        // What a run that was killed left behind: decrypted copies for other programs, the help page.
+        temporary_files::removeAll(folder_);
+    }
+    loadMainWindow();
+}
+
+bool Module1::claimFolder() {
+    if (lock_.tryLock(0))
+        return true;
+    if (lock_.error() != QLockFile::LockFailedError) {
+        // A folder that cannot be written (a read-only medium): the pictures can still be shown.
+        qCWarning(lcApp) << "cannot hold the lock of" << folder_ << "; going on without it";
+        return true;
+    }
+    services_.dialogs.message(nullptr, alreadyRunningText(), {}, MsgButtons::Ok, MsgIcon::Exclamation);
+    ended_ = true;
+    terminate_(1);
+    return false;
+}
 
 void Module1::failStartup() {
     services_.dialogs.message(nullptr, QStringLiteral("Error Encountered. Program Ended."));
@@ -194,6 +218,7 @@ void Module1::endProgram() {
     ended_ = true;
     temporary_files::removeAll(folder_);
     closePasswordPrompt();
+    lock_.unlock();
     // Every database change is committed by now: the main window and its files are closed.
     terminate_(host_.isCreated() ? -1 : 0);
 }

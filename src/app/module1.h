@@ -10,6 +10,7 @@
 #include "imaging/picture_loader.h"
 #include "imaging/processing_host.h"
 
+#include <QLockFile>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -53,8 +54,11 @@ public:
     imaging::PictureLoader& pictureLoader() { return loader_; }
 
     bool programEnded() const { return ended_; }
+    static QString alreadyRunningText() { return QStringLiteral("Corvanta is already running from this folder."); }
 
 private:
+    // Holds the folder's lock for the run; false (reported) when another run holds it.
+    bool claimFolder();
     // Creates the session and the main window and runs its start; false when it failed (reported).
     bool loadMainWindow();
     void failStartup();
@@ -76,5 +80,7 @@ private:
     std::unique_ptr<Form28> form28_;
     std::unique_ptr<Form2> form2_;
     db::CompactionProbe compactionProbe_;
+    QLockFile lock_;
+    bool started_ = false;
     bool ended_ = false;
 };

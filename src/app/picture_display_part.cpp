@@ -6,7 +6,7 @@
 #include "look/gradient_ramp.h"
 #include "look/look.h"
 #include "look/twips.h"
-#include "session/logging.h"
+#include "session/damage_report.h"
 #include "session/services.h"
 #include "session/session.h"
 
@@ -190,8 +190,8 @@ void PictureDisplayPart::pShowCurrentPicture() {
             setPicture(img);
         positionText = QStringLiteral("%1 / %2").arg(rs1.absolutePosition()).arg(rs1.recordCount());
     } catch (const db::DbError& e) {
-        qCWarning(lcApp) << "cannot read the picture at position" << position << ":" << e.description();
         failDisplay();
+        reportUnreadablePicture(services_, frame_->window(), rs3->nameAt(position), e);
     }
     emit shown(positionText, size_text::kilobytes(photoSize.trimmed().toLongLong()));
     QApplication::restoreOverrideCursor();

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
@@ -34,6 +35,8 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString
                              MsgIcon icon) {
     QMessageBox box(parent);
     box.setWindowTitle(title.isEmpty() ? programTitle() : title);
+    // Names and stored values are shown as they are, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case MsgIcon::None:
@@ -74,10 +77,15 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString
 
 QString QtDialogs::inputBox(QWidget* parent, const QString& prompt, const QString& title,
                             const QString& defaultText) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, title.isEmpty() ? programTitle() : title, prompt,
-                                               QLineEdit::Normal, defaultText, &ok);
-    return ok ? text : QString();
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title.isEmpty() ? programTitle() : title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    // Wide enough for its title, which the window manager would otherwise cut short.
+    dialog.setMinimumWidth(std::max(360, dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160));
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 QString QtDialogs::openFile(QWidget* parent, const QString& filter) {

@@ -79,12 +79,4 @@ QString openFilterText() {
     return parts.join(QLatin1Char('|'));
 }
 
-QString pasteFilePath(const QString& programFolder) {
-    return programFolder + QStringLiteral("/TmpPicPaste.bmp");
-}
-
-QString convertedFilePath(const QString& programFolder) {
-    return programFolder + QStringLiteral("/TmpPic.jpg");
-}
-
 } // namespace add_rules

@@ -32,13 +32,6 @@ inline QString largeFileTitle() {
 // The open dialog's filter: description/pattern pairs joined by "|".
 QString openFilterText();
 
-// The pasted picture's file in the program folder. The typed name never becomes part of it, so no
-// name can place the file elsewhere; it matches "TmpPic*.*", which the program removes when it ends.
-QString pasteFilePath(const QString& programFolder);
-
-// The converted picture's file in the program folder.
-QString convertedFilePath(const QString& programFolder);
-
 inline QString notFoundSuffix() {
     return QStringLiteral(" Empty or Not Found.");
 }

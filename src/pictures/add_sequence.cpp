@@ -16,6 +16,7 @@
 #include "imaging/picture_loader.h"
 
 #include <QCheckBox>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFile>
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace {
@@ -46,22 +46,19 @@ QByteArray readWhole(const QString& path) {
     return bytes;
 }
 
-// Written completely or not at all, so a failed write never leaves part of a picture to be stored.
-bool writeBmp(const QImage& image, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+// The pasted picture as a BMP file's bytes, made in memory.
+QByteArray bmpBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    return writer.write(image) ? bytes : QByteArray();
 }
 
 } // namespace
 
-// Every way out of the sequence passes through here: the flag, the pointer, the picture and the
-// pasted file are put back.
+// Every way out of the sequence passes through here: the flag, the pointer and the picture are put
+// back.
 class AddSequence::CleanUp {
   public:
     explicit CleanUp(AddSequence& sequence) : sequence_(sequence) {}
@@ -70,18 +67,15 @@ class AddSequence::CleanUp {
         if (!armed_) return;
         sequence_.navigator_.setBusy(false);
         sequence_.navigator_.setPictureShown(true);
-        if (!pasteFile_.isEmpty()) QFile::remove(pasteFile_);
     }
     CleanUp(const CleanUp&) = delete;
     CleanUp& operator=(const CleanUp&) = delete;
 
     void arm() { armed_ = true; }
-    void removeAtEnd(const QString& path) { pasteFile_ = path; }
 
   private:
     AddSequence& sequence_;
     bool armed_ = false;
-    QString pasteFile_;
 };
 
 AddSequence::AddSequence(QWidget& window, Session& session, Services& services, PictureNavigator& navigator)
@@ -115,20 +109,18 @@ void AddSequence::CmdPicturesXraysOpen_Click() {
     // Repaint only: a click now (another command, closing the window) would run inside this handler.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    QString storedPath;
     if (source.pasted) {
-        if (!takeClipboardPicture(source, cleanUp)) return;
+        if (!takeClipboardPicture(source)) return;
     } else {
         navigator_.setCurrentPicture(services_.loader.loadFile(source.path));
         if (imaging::isDecodedByMagick(source.path)) {
             // These are stored as they are, without the compression decision.
-            store(source.name, source.path);
+            if (auto stored = storedAsIs(source)) store(source.name, std::move(*stored));
             return;
         }
     }
     navigator_.setBusy(true);
-    if (!decideStoredFile(source, storedPath)) return;
-    store(source.name, storedPath);
+    if (auto stored = decideStored(source)) store(source.name, std::move(*stored));
 }
 
 bool AddSequence::chooseFile(Source& source) {
@@ -138,11 +130,11 @@ bool AddSequence::chooseFile(Source& source) {
     return true;
 }
 
-bool AddSequence::takeClipboardPicture(Source& source, CleanUp& cleanUp) {
+bool AddSequence::takeClipboardPicture(Source& source) {
     Dialogs& dialogs = services_.dialogs;
-    const QImage image = QGuiApplication::clipboard()->image();
-    navigator_.setCurrentPicture(image);
-    if (image.isNull()) {
+    source.pastedPicture = QGuiApplication::clipboard()->image();
+    navigator_.setCurrentPicture(source.pastedPicture);
+    if (source.pastedPicture.isNull()) {
         dialogs.message(&window_, add_rules::noClipboardPictureText());
         showCurrentIfAny();
         return false;
@@ -153,55 +145,56 @@ bool AddSequence::takeClipboardPicture(Source& source, CleanUp& cleanUp) {
         showCurrentIfAny();
         return false;
     }
-    source.path = add_rules::pasteFilePath(services_.programFolder);
-    cleanUp.removeAtEnd(source.path);
-    QFile::remove(source.path);
-    // A failed write leaves no file, which the store step reports.
-    writeBmp(image, source.path);
+    // The typed text names the record only; the picture stays in memory, so no name can place a file.
+    source.path = source.name + QStringLiteral(".bmp");
+    source.pastedBmp = bmpBytes(source.pastedPicture);
     return true;
 }
 
-bool AddSequence::decideStoredFile(const Source& source, QString& storedPath) {
-    const qint64 length = QFileInfo(source.path).size();
+std::optional<AddSequence::Stored> AddSequence::storedAsIs(const Source& source) {
+    // Read before the record is begun: a file that cannot be read whole is never stored in part.
+    QByteArray bytes = source.pasted ? source.pastedBmp : readWhole(source.path);
+    if (bytes.isEmpty()) {
+        reportNotFound(source.path);
+        return std::nullopt;
+    }
+    return Stored{std::move(bytes), add_rules::storedExtension(source.path)};
+}
+
+std::optional<AddSequence::Stored> AddSequence::decideStored(const Source& source) {
+    const qint64 length = source.pasted ? source.pastedBmp.size() : QFileInfo(source.path).size();
     switch (add_rules::compressionDecision(navigator_.compressBmpOnAdd(), source.path, length)) {
     case add_rules::Compression::ConvertToJpeg: {
-        storedPath = add_rules::convertedFilePath(services_.programFolder);
-        // The previous conversion's file goes first: a failed conversion must not store it.
-        QFile::remove(storedPath);
-        if (QFileInfo::exists(storedPath) || !imaging::convertToJpeg(source.path, storedPath, 100)) {
-            QFile::remove(storedPath);
-            reportNotFound(storedPath);
-            return false;
+        // Converted in memory: no decrypted copy is left in the folder, and a failed conversion can
+        // never store an earlier one.
+        std::optional<QByteArray> jpeg = source.pasted ? std::optional(imaging::encodeJpeg(source.pastedPicture, 100))
+                                                       : imaging::convertFileToJpegBytes(source.path, 100);
+        if (!jpeg || jpeg->isEmpty()) {
+            reportNotFound(source.path);
+            return std::nullopt;
         }
-        return true;
+        return Stored{std::move(*jpeg), QStringLiteral("JPG")};
     }
     case add_rules::Compression::AskLargeFile:
-        if (services_.dialogs.message(&window_, add_rules::largeFileQuestion(length),
-                                             add_rules::largeFileTitle(), MsgButtons::YesNo,
-                                             MsgIcon::Exclamation) != MsgResult::Yes) {
+        if (services_.dialogs.message(&window_, add_rules::largeFileQuestion(length), add_rules::largeFileTitle(),
+                                      MsgButtons::YesNo, MsgIcon::Exclamation) != MsgResult::Yes) {
             showCurrentIfAny();
-            return false;
+            return std::nullopt;
         }
         break;
     case add_rules::Compression::StoreAsIs:
         break;
     }
-    storedPath = source.path;
-    return true;
+    return storedAsIs(source);
 }
 
-void AddSequence::reportNotFound(const QString& storedPath) {
-    services_.dialogs.message(&window_, storedPath + add_rules::notFoundSuffix());
+void AddSequence::reportNotFound(const QString& path) {
+    services_.dialogs.message(&window_, path + add_rules::notFoundSuffix());
     navigator_.setPictureShown(true);
 }
 
-void AddSequence::store(const QString& name, const QString& storedPath) {
-    // Read before the record is begun: a file that cannot be read whole is never stored in part.
-    QByteArray bytes = readWhole(storedPath);
-    if (bytes.isEmpty()) {
-        reportNotFound(storedPath);
-        return;
-    }
+void AddSequence::store(const QString& name, Stored stored) {
+    QByteArray bytes = std::move(stored.bytes);
     const qint64 length = bytes.size();
     db::DataControl& adodc3 = session_.Adodc3();
     try {
@@ -209,7 +202,7 @@ void AddSequence::store(const QString& name, const QString& storedPath) {
         try {
             rs.addNew();
             rs.setValue(QStringLiteral("PhotoDescription"), name);
-            rs.setValue(QStringLiteral("PhotoXtent"), add_rules::storedExtension(storedPath));
+            rs.setValue(QStringLiteral("PhotoXtent"), stored.extension);
             rs.setValue(QStringLiteral("PhotoSize"), QString::number(length));
             rs.setValue(QStringLiteral("Date"),
                         QLocale().toString(services_.clock.today(), QLocale::ShortFormat));

@@ -1,8 +1,11 @@
 #pragma once
 // The add sequence (CmdPicturesXraysOpen): a picture file, or the clipboard's picture, becomes a new
 // picture record, which is then selected in the list.
+#include <QByteArray>
+#include <QImage>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 class PictureNavigator;
 class QWidget;
@@ -27,18 +30,29 @@ class AddSequence : public QObject {
 
   private:
     class CleanUp;
+    // What is added: a chosen file, or a pasted picture (named path "<name>.bmp" for the rules; it
+    // is never written to a file).
     struct Source {
         QString path;
         QString name;
         bool pasted = false;
+        QImage pastedPicture;
+        QByteArray pastedBmp; // the pasted picture as a BMP file's bytes
+    };
+    // The bytes that go into the record, and the type they are stored as.
+    struct Stored {
+        QByteArray bytes;
+        QString extension;
     };
 
-    // Each returns false when the sequence ends there.
+    // Each returns false or nothing when the sequence ends there.
     bool chooseFile(Source& source);
-    bool takeClipboardPicture(Source& source, CleanUp& cleanUp);
-    bool decideStoredFile(const Source& source, QString& storedPath);
-    void store(const QString& name, const QString& storedPath);
-    void reportNotFound(const QString& storedPath);
+    bool takeClipboardPicture(Source& source);
+    std::optional<Stored> decideStored(const Source& source);
+    // The file's bytes as they are; nothing (reported) when it is empty or cannot be read whole.
+    std::optional<Stored> storedAsIs(const Source& source);
+    void store(const QString& name, Stored stored);
+    void reportNotFound(const QString& path);
     void refuse(const db::DbError& error);
     void selectAdded(const QString& name);
     void showCurrentIfAny();

@@ -14,4 +14,5 @@ struct ProgramState {
     QString SlideTimeFrom;
     bool bThumbPageReload = false;
     QString ThumbReturn;
+    bool damageReported = false; // the user has been told once this run that the database is damaged
 };

@@ -9,6 +9,7 @@
 #include "look/gradient_ramp.h"
 #include "look/look.h"
 #include "look/twips.h"
+#include "session/damage_report.h"
 #include "session/logging.h"
 #include "session/services.h"
 #include "session/window_host.h"
@@ -21,7 +22,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -230,17 +230,12 @@ void Form28::fillCell(int k) {
         const QString xtent = rs.value(QStringLiteral("PhotoXtent")).toString();
         const qint64 size = rs.value(QStringLiteral("PhotoSize")).toString().trimmed().toLongLong();
         const QByteArray bytes = rs.getChunk(size);
-        const QString path = services_.programFolder + QStringLiteral("/TmpPic2.") + xtent.right(3);
-        QFile::remove(path);
-        QFile out(path);
-        if (!bytes.isEmpty() && out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) {
-            out.close();
-            // Decoded at about the cell's size; the natural size still decides the fitting.
-            thumbnail = services_.loader.loadScaled(
-                path, QSize(px(thumbs::kCellSize), px(thumbs::kCellSize)), &natural);
-        }
+        // Decoded in memory at about the cell's size; the natural size still decides the fitting.
+        if (!bytes.isEmpty())
+            thumbnail = services_.loader.loadBytesScaled(bytes, xtent, QSize(px(thumbs::kCellSize), px(thumbs::kCellSize)),
+                                                         &natural);
     } catch (const db::DbError& e) {
-        qCWarning(lcViewers) << "cannot read the picture at" << position << ":" << e.description();
+        reportUnreadablePicture(services_, this, name.isEmpty() ? rs.nameAt(position) : name, e);
         thumbnail = QImage();
     }
 
