@@ -63,29 +63,30 @@ QPushButton* button(QWidget* window, const char* name, const QString& caption, c
 
 Form4::Form4(Services& services, Session& session, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), services_(services),
-      session_(session), panel_(new QWidget(this)) {
+      session_(session) {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Change Password"));
     setModal(true);
     setFixedSize(px(6804), px(3540));
     setFont(look::smallWindowFont());
 
-    panel_->setObjectName(QStringLiteral("Picture1"));
-    panel_->setGeometry(twRect(330, 240, 6075, 2985));
-    look::colour(panel_, look::kPanelLight, kLabelText);
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Picture1"));
+    panel->setGeometry(twRect(330, 240, 6075, 2985));
+    look::colour(panel, look::kPanelLight, kLabelText);
 
-    label2_ = label(panel_, "Label2", QStringLiteral("Enter Password"), kLabelText, false, {960, 150});
-    label3_ = label(panel_, "Label3", QStringLiteral("Current Pwd"), kCaptionText, true, {1290, 590});
-    text1_ = passwordBox(panel_, "Text1", twRect(2730, 530, 2780, 330));
-    label4_ = label(panel_, "Label4", QStringLiteral("New Pwd"), kCaptionText, true, {1290, 1080});
-    text2_ = passwordBox(panel_, "Text2", twRect(2730, 1020, 2780, 330));
-    lb1_ = label(panel_, "Lb1", QStringLiteral("Make sure you remember the New Password"), kWarningText, true,
+    label2_ = label(panel, "Label2", QStringLiteral("Enter Password"), kLabelText, false, {960, 150});
+    label3_ = label(panel, "Label3", QStringLiteral("Current Pwd"), kCaptionText, true, {1290, 590});
+    text1_ = passwordBox(panel, "Text1", twRect(2730, 530, 2780, 330));
+    label4_ = label(panel, "Label4", QStringLiteral("New Pwd"), kCaptionText, true, {1290, 1080});
+    text2_ = passwordBox(panel, "Text2", twRect(2730, 1020, 2780, 330));
+    lb1_ = label(panel, "Lb1", QStringLiteral("Make sure you remember the New Password"), kWarningText, true,
                  {570, 1620});
     // Centred between the panel's edges: as far from the right one as from the left.
     lb1_->setGeometry(twRect(570, 1620, 6075 - 2 * 570, 300));
     lb1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label1_ =
-        label(panel_, "Label1",
+        label(panel, "Label1",
               QStringLiteral("Write Down your Password. If you forget it, you will not be able to open your "
                              "Data Base. Also make a New Backup."),
               kLabelText, false, {510, 1950});
@@ -137,6 +138,10 @@ void Form4::Command1_Click() {
         }
     } catch (const db::DbError& e) {
         services_.dialogs.message(this, e.description());
+        return;
+    } catch (const std::exception& e) {
+        // The password library could not start: nothing can be compared.
+        services_.dialogs.message(this, QString::fromLocal8Bit(e.what()));
         return;
     }
     save();

@@ -36,7 +36,6 @@ class Form4 : public QDialog {
     Session& session_;
     QPixmap surface_;
     bool confirmed_ = false;
-    QWidget* panel_;
     QLabel* label1_;
     QLabel* label2_;
     QLabel* label3_;
