@@ -14,7 +14,7 @@ JpegQualitySlider::JpegQualitySlider(QWidget& panel)
       readOut_(new QLineEdit(QStringLiteral("100"), &panel)) {
     track_->setObjectName(QStringLiteral("Frame1"));
     track_->setGeometry(twRect(kTrackLeft, 670, kTrackWidth, 30));
-    look::colour(track_, look::kPanelLight, look::kSilver);
+    look::colour(track_, look::kSilver, look::kSilver);
 
     const int ticks[] = {kTrackLeft, kTrackLeft + kTrackWidth / 2, kTrackLeft + kTrackWidth};
     const int tickIndex[] = {0, 2, 1};

@@ -141,8 +141,8 @@ SidePanelPart::SidePanelPart(QWidget& window) : QObject(&window), window_(window
     // The BMP box beside "Save to File"; read by the save, stored nowhere.
     checkBmp_ = new QCheckBox(panel_);
     checkBmp_->setObjectName(QStringLiteral("CheckBMP"));
-    checkBmp_->setGeometry(twRect(2160, 150, 240, 240));
-    panelLabel(panel_, QStringLiteral("LabelBMP"), QStringLiteral("BMP"), 2400, 90);
+    checkBmp_->setGeometry(twRect(2000, 150, 240, 240));
+    panelLabel(panel_, QStringLiteral("LabelBMP"), QStringLiteral("BMP"), 2250, 90);
 
     slider_ = new JpegQualitySlider(*panel_);
 }
