@@ -1,11 +1,13 @@
 // Corvanta: a picture database kept in one encrypted file beside the program.
 #include "app/module1.h"
 #include "app/qt_services.h"
+#include "pictures/browser_start.h"
 
 #include <QApplication>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    prepareBrowserPane();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvanta"));
     QApplication::setQuitOnLastWindowClosed(false);

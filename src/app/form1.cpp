@@ -7,10 +7,14 @@
 #include "picture_list_part.h"
 #include "temporary_tool_bar.h"
 
+#include "look/clickable_label.h"
 #include "look/look.h"
 #include "look/twips.h"
 #include "pictures/add_sequence.h"
+#include "pictures/browser_pane.h"
+#include "pictures/external_viewers.h"
 #include "pictures/picture_commands.h"
+#include "pictures/picture_export.h"
 #include "session/command_tracker.h"
 #include "session/logging.h"
 #include "session/refusal_text.h"
@@ -71,6 +75,9 @@ Form1::Form1(Services& services, Session& session, WindowHost& host)
     navigator_ = std::make_unique<MainWindowNavigator>(*this, *list_, *display_, *timer3_, *checkCompress_);
     addSequence_ = new AddSequence(*this, session_, services_, *navigator_);
     pictureCommands_ = new PictureCommands(*this, session_, services_, *navigator_);
+    pictureExport_ = new PictureExport(*this, session_, services_, *navigator_);
+    externalViewers_ = new ExternalViewers(*this, session_, services_, *navigator_);
+    browserPane_ = new BrowserPane(*this, session_, services_, *navigator_);
     viewers_ = new ViewersPart(*this, session_, services_, *navigator_, host_);
     addTemporaryToolBar(*this);
     details_ = new DetailFieldsPart(*this, session_, services_, *navigator_, *display_, *monthView1_);
@@ -80,6 +87,11 @@ Form1::Form1(Services& services, Session& session, WindowHost& host)
     connect(list_, &PictureListPart::filterShown, categories_, &CategoriesPart::showFilter);
     // A click on the shown picture or its frame stops a slide show running in the main window.
     connect(display_, &PictureDisplayPart::pictureClicked, timer3_, &QTimer::stop);
+    connect(static_cast<ClickableLabel*>(display_->image()), &ClickableLabel::doubleClicked, externalViewers_,
+            &ExternalViewers::ImagePicturesandXrays_DblClick);
+    connect(details_, &DetailFieldsPart::viewFileRequested, externalViewers_,
+            &ExternalViewers::CmdPicturesXraysEdit_Click);
+    connect(list_, &PictureListPart::pictureSelected, browserPane_, &BrowserPane::hidePane);
 }
 
 // The parts go with the window; the session they are bound to is released by the controller after.

@@ -7,11 +7,14 @@ class QCalendarWidget;
 class QCheckBox;
 class QTimer;
 class AddSequence;
+class BrowserPane;
 class CategoriesPart;
 class DetailFieldsPart;
+class ExternalViewers;
 class MainWindowNavigator;
 class PictureCommands;
 class PictureDisplayPart;
+class PictureExport;
 class PictureListPart;
 class PictureNavigator;
 class Session;
@@ -42,6 +45,9 @@ public:
     ViewersPart& viewers() { return *viewers_; }
     AddSequence& addSequence() { return *addSequence_; }
     PictureCommands& pictureCommands() { return *pictureCommands_; }
+    PictureExport& pictureExport() { return *pictureExport_; }
+    ExternalViewers& externalViewers() { return *externalViewers_; }
+    BrowserPane& browserPane() { return *browserPane_; }
     DetailFieldsPart& detailFields() { return *details_; }
     CategoriesPart& categories() { return *categories_; }
     QTimer& Timer3() { return *timer3_; }
@@ -74,6 +80,9 @@ private:
     std::unique_ptr<MainWindowNavigator> navigator_;
     AddSequence* addSequence_;
     PictureCommands* pictureCommands_;
+    PictureExport* pictureExport_;
+    ExternalViewers* externalViewers_;
+    BrowserPane* browserPane_;
     ViewersPart* viewers_;
     DetailFieldsPart* details_;
     CategoriesPart* categories_;
