@@ -6,3 +6,4 @@ corvanta_test(categories_test SOURCES categories_test.cpp LIBS corvanta_app_test
 corvanta_test(look_test SOURCES look_test.cpp LIBS corvanta_look)
 corvanta_test(resources_test SOURCES resources_test.cpp LIBS corvanta_resources)
 corvanta_test(commands_test SOURCES commands_test.cpp LIBS corvanta_app_test_support)
+corvanta_test(export_test SOURCES export_test.cpp LIBS corvanta_app_test_support)

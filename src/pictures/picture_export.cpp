@@ -20,9 +20,10 @@ namespace {
 
 // The whole file or none: the bytes go to a file beside path that replaces it only once all of them
 // are on disk, so a full disk or a folder that cannot be written leaves no part of a picture at path.
+// The explicit flush matters: commit() does not notice a buffered write that the disk refused.
 void writeWhole(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() && file.commit())
         return;
     const QString why = file.errorString();
     file.cancelWriting();
