@@ -7,7 +7,10 @@
 
 #include <array>
 
-Q_LOGGING_CATEGORY(lcPictures, "corvanta.pictures")
+// Its own category: the session library already defines lcPictures, and a program links both.
+namespace {
+Q_LOGGING_CATEGORY(lcProgramPictures, "corvanta.resources")
+}
 
 // A static library's resources are registered only when asked for; Q_INIT_RESOURCE must stand
 // outside any namespace.
@@ -94,7 +97,7 @@ void appendAll(QList<PictureResource>& list, const std::array<Named<Enum>, N>& t
 QPixmap drawSvg(const PictureResource& picture, qreal devicePixelRatio) {
     QSvgRenderer renderer(picture.path);
     if (!renderer.isValid()) {
-        qCWarning(lcPictures) << "cannot draw" << picture.path;
+        qCWarning(lcProgramPictures) << "cannot draw" << picture.path;
         return {};
     }
     renderer.setAspectRatioMode(Qt::KeepAspectRatio);
@@ -139,7 +142,7 @@ QPixmap pixmap(Picture picture, qreal devicePixelRatio) {
     const PictureResource found = resource(picture);
     if (!found.path.endsWith(QLatin1String(".svg"))) {
         QPixmap loaded(found.path);
-        if (loaded.isNull()) qCWarning(lcPictures) << "cannot load" << found.path;
+        if (loaded.isNull()) qCWarning(lcProgramPictures) << "cannot load" << found.path;
         return loaded;
     }
     return drawSvg(found, devicePixelRatio);
