@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <functional>
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <sys/resource.h>
 
@@ -70,9 +70,11 @@ std::optional<QString> failureOf(const std::function<void()>& command) {
 
 TEST(ExportRules, QuestionsAndTheWholeKilobytes) {
     const QString path = QStringLiteral("/home/u/Garden.jpg");
-    EXPECT_EQ(export_rules::savedQuestion(path),
-              QStringLiteral("Picture Saved to: /home/u/Garden.jpg\n\nWould you like to View/Edit the Picture?"));
-    const std::pair<qint64, const char*> sizes[] = {{45'678, "45"}, {999, "0"}, {1'000, "1"}, {1'999'999, "1999"}};
+    EXPECT_EQ(
+        export_rules::savedQuestion(path),
+        QStringLiteral("Picture Saved to: /home/u/Garden.jpg\n\nWould you like to View/Edit the Picture?"));
+    const std::pair<qint64, const char*> sizes[] = {
+        {45'678, "45"}, {999, "0"}, {1'000, "1"}, {1'999'999, "1999"}};
     for (const auto& [length, k] : sizes) {
         EXPECT_EQ(export_rules::jpegSavedQuestion(path, length),
                   QStringLiteral("Picture Saved to: /home/u/Garden.jpg\n\nFile Size=%1 K\nWould you like to "
@@ -172,8 +174,7 @@ TEST(SaveToFile, YesOpensTheFileButNeverAnIconOrCursor) {
         const bool diskOnly = QLatin1String(xtent) != QLatin1String("PNG");
         EXPECT_EQ(o.program.shell.opened, diskOnly ? std::vector<QString>{} : std::vector<QString>{path});
         QStringList expected = {export_rules::savedQuestion(path)};
-        if (diskOnly)
-            expected << export_rules::diskOnlyText();
+        if (diskOnly) expected << export_rules::diskOnlyText();
         EXPECT_EQ(o.program.dialogs.messageTexts(), expected);
     }
 }
@@ -202,7 +203,8 @@ TEST(SaveToJpg, QualityComesFromTheKnobWithinOneToHundred) {
         o.out().saveToJpg(knob);
 
         ASSERT_EQ(o.program.dialogs.saveRequests.size(), 1u);
-        EXPECT_EQ(o.program.dialogs.saveRequests[0], std::make_pair(QStringLiteral("Garden.jpg"), QStringLiteral("jpg")));
+        EXPECT_EQ(o.program.dialogs.saveRequests[0],
+                  std::make_pair(QStringLiteral("Garden.jpg"), QStringLiteral("jpg")));
         const QByteArray written = readFile(path);
         const QByteArray expected = testpics::encode(kPicture, "jpg", quality);
         EXPECT_EQ(testpics::maxChannelDifference(QImage::fromData(written, "JPEG"),
@@ -241,7 +243,8 @@ TEST(SaveToJpg, CompressedTypesAreRefusedBeforeAnyDialog) {
         Out o{QLatin1String(xtent)};
         o.out().saveToJpg(100);
         const bool refused = export_rules::refusesJpeg(QLatin1String(xtent));
-        EXPECT_EQ(refused, QStringList({"WMF", "GIF", "ICO", "RLE", "CUR", "EMF"}).contains(QLatin1String(xtent)));
+        EXPECT_EQ(refused,
+                  QStringList({"WMF", "GIF", "ICO", "RLE", "CUR", "EMF"}).contains(QLatin1String(xtent)));
         EXPECT_EQ(o.program.dialogs.saveRequests.empty(), refused);
         if (refused) {
             EXPECT_EQ(o.program.dialogs.messageTexts(), QStringList{export_rules::compressedModeText()});

@@ -39,14 +39,16 @@ QByteArray readFile(const QString& path) {
 // Readable and writable by the user alone.
 bool ownerOnly(const QString& path) {
     const QFile::Permissions p = QFile::permissions(path);
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::WriteOther | QFile::ExeOther | QFile::ExeOwner;
-    return (p & (QFile::ReadOwner | QFile::WriteOwner)) == (QFile::ReadOwner | QFile::WriteOwner) && !(p & others);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther |
+                                      QFile::ExeOwner;
+    return (p & (QFile::ReadOwner | QFile::WriteOwner)) == (QFile::ReadOwner | QFile::WriteOwner) &&
+           !(p & others);
 }
 
 // Sets an environment variable for the scope of a test.
 class EnvironmentGuard {
-public:
+  public:
     EnvironmentGuard(const char* name, const QByteArray& value)
         : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
         qputenv(name, value);
@@ -58,7 +60,7 @@ public:
             qunsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     bool had_;
     QByteArray old_;
@@ -77,8 +79,7 @@ struct Viewers {
         for (const Pic& p : pics)
             program.addPicture(QLatin1String(p.name), p.bytes, QLatin1String(p.xtent));
         program.start();
-        if (!pics.empty())
-            program.form().pictureList().setListIndex(0);
+        if (!pics.empty()) program.form().pictureList().setListIndex(0);
         program.dialogs.clear();
     }
     Form1& form() { return program.form(); }
@@ -87,7 +88,8 @@ struct Viewers {
     QWidget* picture() { return form().pictureDisplay().image(); }
     // What the program has written into its folder for other programs.
     QStringList writtenFiles() const {
-        return QDir(program.folder()).entryList({QStringLiteral("TmpPic*"), QStringLiteral("Help.mht")}, QDir::Files);
+        return QDir(program.folder())
+            .entryList({QStringLiteral("TmpPic*"), QStringLiteral("Help.mht")}, QDir::Files);
     }
     QUrl paneAddress() {
         QWebEngineView* view = pane().WebBrowser1();
@@ -238,7 +240,8 @@ TEST(ViewInPaint, StartsThePaintProgramInTheProgramFolder) {
     v.viewers().ImagePicturesandXrays_DblClick();
     EXPECT_TRUE(v.program.shell.started.empty());
     ASSERT_EQ(v.program.dialogs.messages.size(), 1u);
-    EXPECT_TRUE(v.program.dialogs.messages[0].text.contains(QStringLiteral("kolourpaint, pinta, mtpaint, gimp")));
+    EXPECT_TRUE(
+        v.program.dialogs.messages[0].text.contains(QStringLiteral("kolourpaint, pinta, mtpaint, gimp")));
     EXPECT_TRUE(v.program.dialogs.messages[0].text.contains(QStringLiteral("Paint=")));
 }
 
@@ -342,11 +345,30 @@ TEST(BrowserPane, APaneThatCannotBeMadeIsReported) {
         press();
         EXPECT_EQ(v.pane().WebBrowser1(), nullptr);
         ASSERT_EQ(v.program.dialogs.messages.size(), 1u);
-        EXPECT_TRUE(v.program.dialogs.messages[0].text.contains(QStringLiteral("/no/such/QtWebEngineProcess")));
+        EXPECT_TRUE(
+            v.program.dialogs.messages[0].text.contains(QStringLiteral("/no/such/QtWebEngineProcess")));
         EXPECT_EQ(v.program.dialogs.messages[0].icon, MsgIcon::Exclamation);
         EXPECT_TRUE(v.picture()->isVisible());
         EXPECT_TRUE(v.writtenFiles().isEmpty());
     }
+}
+
+// A pane whose renderer dies does not stay blank without a word: it closes, says so, and opens again.
+TEST(BrowserPane, ARendererThatDiesClosesThePaneAndSaysSo) {
+    Viewers v;
+    v.pane().help();
+    QWebEngineView* view = v.pane().WebBrowser1();
+    ASSERT_NE(view, nullptr);
+    QSignalSpy ended(view->page(), &QWebEnginePage::renderProcessTerminated);
+    view->setUrl(QUrl(QStringLiteral("chrome://kill")));
+    ASSERT_TRUE(ended.wait(30000));
+    EXPECT_FALSE(v.pane().isPaneVisible());
+    EXPECT_TRUE(v.picture()->isVisible());
+    EXPECT_EQ(v.program.dialogs.messageTexts(), QStringList{BrowserPane::rendererEndedText()});
+
+    v.pane().help();
+    EXPECT_TRUE(v.pane().isPaneVisible());
+    EXPECT_TRUE(QTest::qWaitFor([view] { return view->title() == QStringLiteral("Corvanta Help"); }, 30000));
 }
 
 // After the program ends no file written for another program remains in its folder.
@@ -370,18 +392,19 @@ TEST(HelpPage, IsOneDocumentHoldingEveryPictureItNames) {
     // Each part: its headers, a blank line, then base64.
     QString html;
     QStringList embedded;
-    const QStringList sections = QString::fromLatin1(page).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+    const QStringList sections = QString::fromLatin1(page)
+                                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                                      .split(QStringLiteral("--") + boundary);
     for (const QString& section : sections.mid(1)) {
         const qsizetype blank = section.indexOf(QStringLiteral("\n\n"));
-        if (blank < 0)
-            continue;
+        if (blank < 0) continue;
         const QString headers = section.left(blank);
         const QByteArray body = QByteArray::fromBase64(section.mid(blank + 2).toLatin1());
         if (headers.contains(QStringLiteral("Content-Type: text/html"))) {
             html = QString::fromUtf8(body);
         } else if (headers.contains(QStringLiteral("Content-Type: image/png"))) {
-            const QString id = QRegularExpression(QStringLiteral("Content-ID: <([^>]+)>")).match(headers).captured(1);
+            const QString id =
+                QRegularExpression(QStringLiteral("Content-ID: <([^>]+)>")).match(headers).captured(1);
             EXPECT_FALSE(QImage::fromData(body, "PNG").isNull()) << id.toStdString();
             embedded << id;
         }
@@ -389,19 +412,36 @@ TEST(HelpPage, IsOneDocumentHoldingEveryPictureItNames) {
     ASSERT_FALSE(html.isEmpty());
     EXPECT_TRUE(html.contains(QStringLiteral("<title>Corvanta Help</title>")));
     QStringList named;
-    for (auto m = QRegularExpression(QStringLiteral("cid:([A-Za-z0-9._-]+)")).globalMatch(html); m.hasNext();) {
+    for (auto m = QRegularExpression(QStringLiteral("cid:([A-Za-z0-9._-]+)")).globalMatch(html);
+         m.hasNext();) {
         const QString name = m.next().captured(1);
-        if (!named.contains(name))
-            named << name;
+        if (!named.contains(name)) named << name;
     }
     EXPECT_FALSE(named.isEmpty());
     EXPECT_EQ(named, embedded);
 
     // It explains every button of the tool bar and every entry of the side panel by its caption.
-    for (const char* caption :
-         {"Add Picture", "Paste Picture from Clipboard", "Rename Picture", "Delete Picture", "Full Screen",
-          "Slide Show", "Thumbnails", "View in Editor", "View in MSPaint", "View in Browser", "Help", "Save to File",
-          "Save to JPG", "Copy to Clipboard", "Change Password", "Compact DataBase", "Sort Option",
-          "BMP Compression", "About", "Corvanta.mdb", "Settings.mdb", "Corvanta.ini"})
+    for (const char* caption : {"Add Picture",
+                                "Paste Picture from Clipboard",
+                                "Rename Picture",
+                                "Delete Picture",
+                                "Full Screen",
+                                "Slide Show",
+                                "Thumbnails",
+                                "View in Editor",
+                                "View in MSPaint",
+                                "View in Browser",
+                                "Help",
+                                "Save to File",
+                                "Save to JPG",
+                                "Copy to Clipboard",
+                                "Change Password",
+                                "Compact DataBase",
+                                "Sort Option",
+                                "BMP Compression",
+                                "About",
+                                "Corvanta.mdb",
+                                "Settings.mdb",
+                                "Corvanta.ini"})
         EXPECT_TRUE(html.contains(QLatin1String(caption))) << caption;
 }

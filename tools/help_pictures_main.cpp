@@ -38,7 +38,7 @@ namespace {
 
 // Nothing on this run asks the user anything; should something do so, it is answered "no".
 class SilentDialogs : public Dialogs {
-public:
+  public:
     MsgResult message(QWidget*, const QString& text, const QString&, MsgButtons buttons, MsgIcon) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
@@ -49,16 +49,16 @@ public:
     void beep() override {}
 };
 class NoShell : public Shell {
-public:
+  public:
     bool open(const QString&) override { return false; }
     bool start(const QString&, const QStringList&, const QString&) override { return false; }
 };
 class FixedClock : public Clock {
-public:
+  public:
     QDate today() const override { return {2026, 5, 17}; }
 };
 class FixedRandom : public RandomSource {
-public:
+  public:
     double next() override { return 0.4; }
 };
 
@@ -111,20 +111,34 @@ void addPictures(const QString& folder) {
         const char* category;
         QImage picture;
     } pictures[] = {
-        {"Harbour at sunset", "Travel", landscape(QColor(230, 120, 60), QColor(70, 60, 50), QColor(255, 220, 120), 2)},
-        {"Mountain lake", "Travel", landscape(QColor(90, 150, 220), QColor(60, 110, 70), QColor(255, 250, 200), 3)},
-        {"Garden in May", "Family", landscape(QColor(140, 190, 240), QColor(80, 160, 60), QColor(255, 240, 150), 1)},
-        {"Winter morning", "Family", landscape(QColor(200, 210, 230), QColor(230, 235, 245), QColor(255, 255, 230), 2)},
-        {"Desert road", "Travel", landscape(QColor(120, 170, 230), QColor(200, 160, 90), QColor(255, 250, 210), 2)},
-        {"Evening fields", "Home", landscape(QColor(90, 70, 140), QColor(110, 120, 60), QColor(250, 190, 120), 3)},
-        {"Coast path", "Travel", landscape(QColor(110, 180, 230), QColor(90, 140, 80), QColor(255, 255, 220), 1)},
-        {"Autumn hills", "Home", landscape(QColor(170, 190, 220), QColor(170, 100, 40), QColor(255, 230, 170), 3)},
-        {"Snow on the pass", "Travel", landscape(QColor(150, 180, 220), QColor(240, 240, 250), QColor(255, 255, 240), 3)},
-        {"Picnic by the river", "Family", landscape(QColor(120, 190, 250), QColor(100, 170, 70), QColor(255, 245, 160), 2)},
-        {"Storm coming", "Home", landscape(QColor(80, 90, 110), QColor(70, 90, 60), QColor(200, 200, 190), 2)},
-        {"Lavender field", "Travel", landscape(QColor(160, 170, 230), QColor(130, 100, 170), QColor(255, 240, 200), 1)},
-        {"First light", "Home", landscape(QColor(250, 170, 140), QColor(90, 80, 100), QColor(255, 230, 180), 3)},
-        {"Dunes at noon", "Travel", landscape(QColor(100, 160, 240), QColor(220, 190, 120), QColor(255, 255, 230), 3)},
+        {"Harbour at sunset", "Travel",
+         landscape(QColor(230, 120, 60), QColor(70, 60, 50), QColor(255, 220, 120), 2)},
+        {"Mountain lake", "Travel",
+         landscape(QColor(90, 150, 220), QColor(60, 110, 70), QColor(255, 250, 200), 3)},
+        {"Garden in May", "Family",
+         landscape(QColor(140, 190, 240), QColor(80, 160, 60), QColor(255, 240, 150), 1)},
+        {"Winter morning", "Family",
+         landscape(QColor(200, 210, 230), QColor(230, 235, 245), QColor(255, 255, 230), 2)},
+        {"Desert road", "Travel",
+         landscape(QColor(120, 170, 230), QColor(200, 160, 90), QColor(255, 250, 210), 2)},
+        {"Evening fields", "Home",
+         landscape(QColor(90, 70, 140), QColor(110, 120, 60), QColor(250, 190, 120), 3)},
+        {"Coast path", "Travel",
+         landscape(QColor(110, 180, 230), QColor(90, 140, 80), QColor(255, 255, 220), 1)},
+        {"Autumn hills", "Home",
+         landscape(QColor(170, 190, 220), QColor(170, 100, 40), QColor(255, 230, 170), 3)},
+        {"Snow on the pass", "Travel",
+         landscape(QColor(150, 180, 220), QColor(240, 240, 250), QColor(255, 255, 240), 3)},
+        {"Picnic by the river", "Family",
+         landscape(QColor(120, 190, 250), QColor(100, 170, 70), QColor(255, 245, 160), 2)},
+        {"Storm coming", "Home",
+         landscape(QColor(80, 90, 110), QColor(70, 90, 60), QColor(200, 200, 190), 2)},
+        {"Lavender field", "Travel",
+         landscape(QColor(160, 170, 230), QColor(130, 100, 170), QColor(255, 240, 200), 1)},
+        {"First light", "Home",
+         landscape(QColor(250, 170, 140), QColor(90, 80, 100), QColor(255, 230, 180), 3)},
+        {"Dunes at noon", "Travel",
+         landscape(QColor(100, 160, 240), QColor(220, 190, 120), QColor(255, 255, 230), 3)},
     };
     for (const auto& p : pictures) {
         const QByteArray bytes = jpeg(p.picture);
@@ -174,17 +188,22 @@ bool save(QWidget* window, const QString& path) {
 bool saveIcons(const QString& out) {
     using namespace programPictures;
     const std::pair<Command, const char*> commands[] = {
-        {Command::AddPicture, "add"},        {Command::PastePicture, "paste"},
-        {Command::RenamePicture, "rename"},  {Command::DeletePicture, "delete"},
-        {Command::FullScreen, "full-screen"}, {Command::SlideShow, "slide-show"},
-        {Command::Thumbnails, "thumbnails"}, {Command::ViewInEditor, "view-editor"},
-        {Command::ViewInPaint, "view-paint"}, {Command::ViewInBrowser, "view-browser"},
+        {Command::AddPicture, "add"},
+        {Command::PastePicture, "paste"},
+        {Command::RenamePicture, "rename"},
+        {Command::DeletePicture, "delete"},
+        {Command::FullScreen, "full-screen"},
+        {Command::SlideShow, "slide-show"},
+        {Command::Thumbnails, "thumbnails"},
+        {Command::ViewInEditor, "view-editor"},
+        {Command::ViewInPaint, "view-paint"},
+        {Command::ViewInBrowser, "view-browser"},
         {Command::Help, "help"},
     };
     const std::pair<PanelEntry, const char*> entries[] = {
-        {PanelEntry::SaveToFile, "save-file"},         {PanelEntry::SaveToJpg, "save-jpg"},
-        {PanelEntry::CopyToClipboard, "copy"},         {PanelEntry::ChangePassword, "change-password"},
-        {PanelEntry::CompactDatabase, "compact"},      {PanelEntry::About, "about"},
+        {PanelEntry::SaveToFile, "save-file"},    {PanelEntry::SaveToJpg, "save-jpg"},
+        {PanelEntry::CopyToClipboard, "copy"},    {PanelEntry::ChangePassword, "change-password"},
+        {PanelEntry::CompactDatabase, "compact"}, {PanelEntry::About, "about"},
     };
     const QSize size(32, 32);
     bool ok = true;
@@ -224,17 +243,16 @@ int main(int argc, char** argv) {
     bool ok = saveIcons(out);
     try {
         addPictures(folder);
-        for (const auto& [twips, name] : {std::pair{11500, "main-window-wide.png"}, {6650, "main-window-narrow.png"}}) {
+        for (const auto& [twips, name] :
+             {std::pair{11500, "main-window-wide.png"}, {6650, "main-window-narrow.png"}}) {
             setWidth(folder, twips);
             Module1 module(folder, {dialogs, shell, clock, random}, [](int) {});
             module.Main();
             Form1* form = module.mainWindow();
-            if (!form)
-                return 1;
+            if (!form) return 1;
             form->selectListIndex(1);
             ok = save(form, out + QLatin1Char('/') + QLatin1String(name)) && ok;
-            if (twips != 11500)
-                continue;
+            if (twips != 11500) continue;
             form->selectListIndex(0);
             form->viewers().CmdPicturesXraysThumb_Click();
             waitFor([&] { return module.thumbnailsWindow() && !module.thumbnailsWindow()->isFilling(); });

@@ -31,7 +31,8 @@ QByteArray base64Lines(const QByteArray& bytes) {
 }
 
 QByteArray part(const QByteArray& headers, const QByteArray& body) {
-    return "--" + kBoundary + "\r\n" + headers + "Content-Transfer-Encoding: base64\r\n\r\n" + base64Lines(body);
+    return "--" + kBoundary + "\r\n" + headers + "Content-Transfer-Encoding: base64\r\n\r\n" +
+           base64Lines(body);
 }
 
 } // namespace
@@ -58,8 +59,7 @@ int main(int argc, char** argv) {
     static const QRegularExpression cid(QStringLiteral("cid:([A-Za-z0-9._-]+)"));
     for (auto match = cid.globalMatch(QString::fromUtf8(html)); match.hasNext();) {
         const QString name = match.next().captured(1);
-        if (embedded.contains(name))
-            continue;
+        if (embedded.contains(name)) continue;
         embedded << name;
         page += part("Content-Type: image/png\r\nContent-ID: <" + name.toUtf8() + ">\r\n",
                      readAll(args[2] + QLatin1Char('/') + name));

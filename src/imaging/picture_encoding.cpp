@@ -6,15 +6,13 @@
 namespace imaging {
 
 QByteArray encodePicture(const QImage& image, const char* format, int quality) {
-    if (image.isNull())
-        return {};
+    if (image.isNull()) return {};
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     writer.setQuality(quality);
-    if (!writer.write(image))
-        return {};
+    if (!writer.write(image)) return {};
     return bytes;
 }
 

@@ -22,7 +22,9 @@
 #include <QWebEngineView>
 
 // The help page lives in a static library: its resource is registered by hand.
-static void registerHelpPage() { Q_INIT_RESOURCE(help); }
+static void registerHelpPage() {
+    Q_INIT_RESOURCE(help);
+}
 
 namespace {
 
@@ -32,17 +34,19 @@ const QUrl kBlank(QStringLiteral("about:blank"));
 QString missingBrowserHelper() {
     QString helper = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
     if (helper.isEmpty())
-        helper = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+        helper =
+            QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
     const QFileInfo file(helper);
-    if (file.isFile() && file.isExecutable())
-        return {};
+    if (file.isFile() && file.isExecutable()) return {};
     return QStringLiteral("The browser pane cannot be shown on this system: Qt WebEngine's helper program %1 "
                           "is missing.")
         .arg(helper);
 }
 
 // Repaint only: a click now would run another command inside this one.
-void letWindowRepaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+void letWindowRepaint() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 } // namespace
 
@@ -52,7 +56,9 @@ BrowserPane::BrowserPane(QWidget& window, Session& session, Services& services, 
 }
 
 // The pages go before the profile they were made in.
-BrowserPane::~BrowserPane() { delete view_.data(); }
+BrowserPane::~BrowserPane() {
+    delete view_.data();
+}
 
 QString BrowserPane::helpFilePath(const QString& programFolder) {
     return programFolder + QStringLiteral("/Help.mht");
@@ -63,40 +69,47 @@ QByteArray BrowserPane::helpPage() {
     return page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
 }
 
-bool BrowserPane::isPaneVisible() const { return view_ && !view_->isHidden(); }
+bool BrowserPane::isPaneVisible() const {
+    return view_ && !view_->isHidden();
+}
 
 QWebEngineView* BrowserPane::pane() {
-    if (view_)
-        return view_;
+    if (view_) return view_;
     if (const QString problem = missingBrowserHelper(); !problem.isEmpty()) {
         qCWarning(lcPictures) << problem;
         services_.dialogs.message(&window_, problem, {}, MsgButtons::Ok, MsgIcon::Exclamation);
         return nullptr;
     }
     // Off the record: no cache, history or cookie of a picture or of the help ever reaches the disk.
-    if (!profile_)
-        profile_ = new QWebEngineProfile(this);
+    if (!profile_) profile_ = new QWebEngineProfile(this);
     profile_->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     auto* view = new QWebEngineView(&window_);
     view->setObjectName(QStringLiteral("WebBrowser1"));
     view->setPage(new QWebEnginePage(profile_, view));
     view->setContextMenuPolicy(Qt::NoContextMenu);
     view->hide();
-    connect(view->page(), &QWebEnginePage::renderProcessTerminated, this,
-            [](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
-                if (status != QWebEnginePage::NormalTerminationStatus)
-                    qCWarning(lcPictures) << "the browser pane's renderer ended:" << status << exitCode;
-            });
+    connect(view->page(), &QWebEnginePage::renderProcessTerminated, this, &BrowserPane::rendererEnded);
     view_ = view;
     return view_;
 }
 
-void BrowserPane::navigate(const QUrl& address) {
-    if (view_)
-        view_->setUrl(address);
+// The pane would stay blank without a word: it closes and says so; the next opening starts afresh.
+void BrowserPane::rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+    if (status == QWebEnginePage::NormalTerminationStatus) return;
+    qCWarning(lcPictures) << "the browser pane's renderer ended:" << status << "exit code" << exitCode;
+    if (!isPaneVisible()) return;
+    const CommandScope command(services_.commands);
+    close();
+    services_.dialogs.message(&window_, rendererEndedText(), {}, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
-void BrowserPane::navigateBlank() { navigate(kBlank); }
+void BrowserPane::navigate(const QUrl& address) {
+    if (view_) view_->setUrl(address);
+}
+
+void BrowserPane::navigateBlank() {
+    navigate(kBlank);
+}
 
 void BrowserPane::showOverFrame(const QUrl& address) {
     view_->setGeometry(navigator_.pictureFrameGeometry());
@@ -114,14 +127,12 @@ void BrowserPane::close() {
 }
 
 void BrowserPane::hidePane() {
-    if (isPaneVisible())
-        close();
+    if (isPaneVisible()) close();
 }
 
 void BrowserPane::ImageBowse_Click() {
     const CommandScope command(services_.commands);
-    if (session_.pictureCount() == 0)
-        return;
+    if (session_.pictureCount() == 0) return;
     navigator_.stopSlideShow();
     navigateBlank();
     letWindowRepaint();
@@ -129,8 +140,7 @@ void BrowserPane::ImageBowse_Click() {
         close();
         return;
     }
-    if (!pane())
-        return;
+    if (!pane()) return;
     try {
         const auto name = viewer_file::write(session_, navigator_.currentPicture(), services_.programFolder);
         if (!name) {
@@ -150,7 +160,8 @@ void BrowserPane::help() {
     const QString path = helpFilePath(services_.programFolder);
     QString why;
     if (!temporary_files::writePrivate(path, helpPage(), &why)) {
-        services_.dialogs.message(&window_, QStringLiteral("The help page could not be written to %1: %2").arg(path, why));
+        services_.dialogs.message(
+            &window_, QStringLiteral("The help page could not be written to %1: %2").arg(path, why));
         return;
     }
     if (isPaneVisible()) {

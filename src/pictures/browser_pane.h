@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 class PictureNavigator;
@@ -17,7 +18,7 @@ struct Services;
 
 class BrowserPane : public QObject {
     Q_OBJECT
-public:
+  public:
     BrowserPane(QWidget& window, Session& session, Services& services, PictureNavigator& navigator);
     ~BrowserPane() override;
 
@@ -35,16 +36,22 @@ public:
     QWebEngineView* WebBrowser1() const { return view_; }
 
     static QString helpFilePath(const QString& programFolder);
+    static QString rendererEndedText() {
+        return QStringLiteral(
+            "The browser pane stopped working and was closed. Open it again to show the picture "
+            "or the help.");
+    }
     // The help page the program carries (an MHTML document).
     static QByteArray helpPage();
 
-private:
+  private:
     // Makes the pane on first use; null, told and logged, when this system cannot run it.
     QWebEngineView* pane();
     void navigate(const QUrl& address);
     void navigateBlank();
     void showOverFrame(const QUrl& address);
     void close();
+    void rendererEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
 
     QWidget& window_;
     Session& session_;

@@ -5,11 +5,11 @@
 #include <stdexcept>
 
 class CommandError : public std::runtime_error {
-public:
+  public:
     explicit CommandError(const QString& description)
         : std::runtime_error(description.toStdString()), description_(description) {}
     const QString& description() const { return description_; }
 
-private:
+  private:
     QString description_;
 };

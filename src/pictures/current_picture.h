@@ -11,7 +11,7 @@ class RecordSet;
 }
 
 class CurrentPicture {
-public:
+  public:
     // Positions Adodc1 on the current record. Throws CommandError.
     explicit CurrentPicture(Session& session);
 
@@ -22,7 +22,7 @@ public:
     // also when nothing is stored.
     QByteArray storedBytes() const;
 
-private:
+  private:
     db::RecordSet& record_;
     QString name_;
     QString type_;

@@ -21,9 +21,13 @@ bool refusesJpeg(const QString& photoXtent) {
     return refused.contains(photoXtent, Qt::CaseSensitive);
 }
 
-bool isBmp(const QString& photoXtent) { return photoXtent.toLower() == QLatin1String("bmp"); }
+bool isBmp(const QString& photoXtent) {
+    return photoXtent.toLower() == QLatin1String("bmp");
+}
 
-int jpegQuality(int knobQuality) { return std::clamp(knobQuality, 1, 100); }
+int jpegQuality(int knobQuality) {
+    return std::clamp(knobQuality, 1, 100);
+}
 
 QString proposedFileName(const QString& pictureName, const QString& extension) {
     QString name = pictureName + QLatin1Char('.') + extension;
@@ -39,13 +43,16 @@ QString proposedFileName(const QString& pictureName, const QString& extension) {
 QString viewerExtension(const QString& photoXtent) {
     QString extension = photoXtent.toLower();
     for (QChar& c : extension) {
-        if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+        if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) &&
+            !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
             c = QLatin1Char('_');
     }
     return extension;
 }
 
-qint64 wholeKilobytes(qint64 length) { return length / 1000; }
+qint64 wholeKilobytes(qint64 length) {
+    return length / 1000;
+}
 
 QString savedQuestion(const QString& path) {
     return QStringLiteral("Picture Saved to: ") + path + kBreak + kBreak + kViewQuestion;

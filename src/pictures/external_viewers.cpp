@@ -13,7 +13,8 @@
 
 #include <QPushButton>
 
-ExternalViewers::ExternalViewers(QWidget& window, Session& session, Services& services, PictureNavigator& navigator)
+ExternalViewers::ExternalViewers(QWidget& window, Session& session, Services& services,
+                                 PictureNavigator& navigator)
     : QObject(&window), window_(window), session_(session), services_(services), navigator_(navigator) {
     // The hidden command button that owns View in Editor; the tool bar calls the handler directly.
     auto* button = new QPushButton(&window);
@@ -24,8 +25,7 @@ ExternalViewers::ExternalViewers(QWidget& window, Session& session, Services& se
 
 void ExternalViewers::CmdPicturesXraysEdit_Click() {
     const CommandScope command(services_.commands);
-    if (session_.pictureCount() == 0)
-        return;
+    if (session_.pictureCount() == 0) return;
     navigator_.stopSlideShow();
     try {
         const auto name = viewer_file::write(session_, navigator_.currentPicture(), services_.programFolder);
@@ -34,8 +34,7 @@ void ExternalViewers::CmdPicturesXraysEdit_Click() {
             return;
         }
         const QString path = services_.programFolder + QLatin1Char('/') + *name;
-        if (!services_.shell.open(path))
-            qCWarning(lcPictures) << "no program opened" << path;
+        if (!services_.shell.open(path)) qCWarning(lcPictures) << "no program opened" << path;
     } catch (const CommandError& e) {
         services_.dialogs.message(&window_, e.description());
     }

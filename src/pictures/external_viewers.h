@@ -11,7 +11,7 @@ struct Services;
 
 class ExternalViewers : public QObject {
     Q_OBJECT
-public:
+  public:
     ExternalViewers(QWidget& window, Session& session, Services& services, PictureNavigator& navigator);
 
     // View in Editor: ends quietly without a record; failures are shown as their description.
@@ -19,7 +19,7 @@ public:
     // View in MSPaint: beeps without a record; failures are logged, a missing paint program is told.
     void ImagePicturesandXrays_DblClick();
 
-private:
+  private:
     QWidget& window_;
     Session& session_;
     Services& services_;

@@ -30,16 +30,14 @@ Choice choose(const QString& programFolder) {
     const QSettings ini(db::files::keySettingsPath(programFolder), QSettings::IniFormat);
     const QString named = ini.value(QStringLiteral("Programs/Paint")).toString().trimmed();
     if (!named.isEmpty()) {
-        if (QString program = executable(named); !program.isEmpty())
-            return {program, {}};
+        if (QString program = executable(named); !program.isEmpty()) return {program, {}};
         return {{},
                 QStringLiteral("The paint program \"%1\" named in Corvanta.ini ([Programs] Paint=) cannot be "
                                "found or started.")
                     .arg(named)};
     }
     for (const QString& name : defaults()) {
-        if (QString program = executable(name); !program.isEmpty())
-            return {program, {}};
+        if (QString program = executable(name); !program.isEmpty()) return {program, {}};
     }
     return {{},
             QStringLiteral("No paint program is installed. Install one of %1, or name one in Corvanta.ini "

@@ -10,8 +10,8 @@ namespace paint_program {
 const QStringList& defaults();
 
 struct Choice {
-    QString program;  // the executable to start; empty when none was found
-    QString problem;  // what the user is told then
+    QString program; // the executable to start; empty when none was found
+    QString problem; // what the user is told then
 };
 
 Choice choose(const QString& programFolder);

@@ -32,28 +32,27 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-PictureExport::PictureExport(QWidget& window, Session& session, Services& services, PictureNavigator& navigator)
+PictureExport::PictureExport(QWidget& window, Session& session, Services& services,
+                             PictureNavigator& navigator)
     : QObject(&window), window_(window), session_(session), services_(services), navigator_(navigator) {}
 
 QString PictureExport::askPath(const QString& pictureName, const QString& extension) {
-    return services_.dialogs.saveFile(&window_, export_rules::proposedFileName(pictureName, extension), extension);
+    return services_.dialogs.saveFile(&window_, export_rules::proposedFileName(pictureName, extension),
+                                      extension);
 }
 
 void PictureExport::saveToFile(bool bmpChecked) {
     const CommandScope command(services_.commands);
-    if (session_.pictureCount() == 0)
-        return;
+    if (session_.pictureCount() == 0) return;
     const CurrentPicture picture(session_);
     QString path;
     if (bmpChecked || export_rules::isBmp(picture.type())) {
         path = askPath(picture.name(), QStringLiteral("bmp"));
-        if (path.isEmpty())
-            return;
+        if (path.isEmpty()) return;
         writeWhole(path, displayedPictureBytes(navigator_.currentPicture(), "bmp"));
     } else {
         path = askPath(picture.name(), picture.type().toLower());
-        if (path.isEmpty())
-            return;
+        if (path.isEmpty()) return;
         writeWhole(path, picture.storedBytes());
     }
     Dialogs& dialogs = services_.dialogs;
@@ -64,14 +63,12 @@ void PictureExport::saveToFile(bool bmpChecked) {
         dialogs.message(&window_, export_rules::diskOnlyText());
         return;
     }
-    if (!services_.shell.open(path))
-        qCWarning(lcPictures) << "no program opened" << path;
+    if (!services_.shell.open(path)) qCWarning(lcPictures) << "no program opened" << path;
 }
 
 void PictureExport::saveToJpg(int knobQuality) {
     const CommandScope command(services_.commands);
-    if (session_.pictureCount() == 0)
-        return;
+    if (session_.pictureCount() == 0) return;
     const CurrentPicture picture(session_);
     Dialogs& dialogs = services_.dialogs;
     if (export_rules::refusesJpeg(picture.type())) {
@@ -81,14 +78,12 @@ void PictureExport::saveToJpg(int knobQuality) {
     const int quality = export_rules::jpegQuality(knobQuality);
     // Encoded in memory from the displayed picture: no intermediate file is written.
     const QString path = askPath(picture.name(), QStringLiteral("jpg"));
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     writeWhole(path, displayedPictureBytes(navigator_.currentPicture(), "jpeg", quality));
     if (dialogs.message(&window_, export_rules::jpegSavedQuestion(path, QFileInfo(path).size()), {},
                         MsgButtons::YesNo, MsgIcon::Information) != MsgResult::Yes)
         return;
-    if (!services_.shell.open(path))
-        qCWarning(lcPictures) << "no program opened" << path;
+    if (!services_.shell.open(path)) qCWarning(lcPictures) << "no program opened" << path;
 }
 
 void PictureExport::copyToClipboard() {
@@ -97,7 +92,6 @@ void PictureExport::copyToClipboard() {
     clipboard->clear();
     const QImage& picture = navigator_.currentPicture();
     // With no record the frame shows only the placeholder, which is not a picture to copy.
-    if (session_.pictureCount() > 0 && !picture.isNull())
-        clipboard->setImage(picture);
+    if (session_.pictureCount() > 0 && !picture.isNull()) clipboard->setImage(picture);
     services_.dialogs.message(&window_, export_rules::copiedText(), {}, MsgButtons::Ok, MsgIcon::Information);
 }

@@ -11,7 +11,7 @@ struct Services;
 
 class PictureExport : public QObject {
     Q_OBJECT
-public:
+  public:
     PictureExport(QWidget& window, Session& session, Services& services, PictureNavigator& navigator);
 
     // Writes the stored picture byte for byte under its own extension, or the displayed picture as
@@ -23,7 +23,7 @@ public:
     // Puts the displayed picture on the clipboard (an empty clipboard when none is shown).
     void copyToClipboard();
 
-private:
+  private:
     // The path the user chose, or empty when the dialog was cancelled.
     QString askPath(const QString& pictureName, const QString& extension);
 

@@ -18,8 +18,7 @@ void writeOrThrow(const QString& path, const QByteArray& bytes) {
 } // namespace
 
 QString fileName(const QString& photoXtent) {
-    if (export_rules::isBmp(photoXtent))
-        return QStringLiteral("TmpPic.bmp");
+    if (export_rules::isBmp(photoXtent)) return QStringLiteral("TmpPic.bmp");
     return QStringLiteral("TmpPic.") + export_rules::viewerExtension(photoXtent);
 }
 
@@ -29,8 +28,7 @@ void pWritePhotoFile(const CurrentPicture& picture, const QString& path) {
 
 std::optional<QString> write(Session& session, const QImage& displayed, const QString& programFolder) {
     const CurrentPicture picture(session);
-    if (export_rules::isDiskOnly(picture.type()))
-        return std::nullopt;
+    if (export_rules::isDiskOnly(picture.type())) return std::nullopt;
     const QString name = fileName(picture.type());
     const QString path = programFolder + QLatin1Char('/') + name;
     if (export_rules::isBmp(picture.type()))
