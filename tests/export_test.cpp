@@ -238,7 +238,7 @@ TEST(SaveToJpg, YesOpensTheJpegAndAJpegRecordIsEncodedAgain) {
 }
 
 TEST(SaveToJpg, CompressedTypesAreRefusedBeforeAnyDialog) {
-    for (const char* xtent : {"WMF", "GIF", "ICO", "RLE", "CUR", "EMF", "JPG", "PNG", "BMP", "TIF"}) {
+    for (const char* xtent : {"WMF", "GIF", "ICO", "RLE", "CUR", "EMF", "JPG", "PNG", "BMP", "DIB"}) {
         SCOPED_TRACE(xtent);
         Out o{QLatin1String(xtent)};
         o.out().saveToJpg(100);
@@ -345,6 +345,29 @@ TEST(SaveOut, AFailedSaveLeavesNoFileAndIsNeverCalledSaved) {
                 << "no half-written file beside it";
         }
     }
+}
+
+// A record that could not be shown still saves its stored file byte for byte; what needs the shown
+// picture says why, and Save to JPG says so before any dialog.
+TEST(SaveOut, ARecordThatCouldNotBeShown) {
+    const QByteArray text = "a text file stored as a picture";
+    Out o(QStringLiteral("Notes"), text, QStringLiteral("PNG"));
+    ASSERT_TRUE(o.program.form().navigator().currentPicture().isNull());
+    o.answer(o.target(QStringLiteral("Notes.png")));
+    o.program.dialogs.messageAnswers.push_back(MsgResult::No);
+    o.out().saveToFile(false);
+    EXPECT_EQ(readFile(o.target(QStringLiteral("Notes.png"))), text);
+
+    o.program.dialogs.clear();
+    const std::optional<QString> jpg = failureOf([&] { o.out().saveToJpg(80); });
+    ASSERT_TRUE(jpg.has_value());
+    EXPECT_TRUE(jpg->contains(QStringLiteral("could not be shown"))) << jpg->toStdString();
+    EXPECT_TRUE(o.program.dialogs.saveRequests.empty());
+
+    o.answer(o.target(QStringLiteral("Notes.bmp")));
+    EXPECT_TRUE(failureOf([&] { o.out().saveToFile(true); }).has_value());
+    EXPECT_FALSE(QFile::exists(o.target(QStringLiteral("Notes.bmp"))));
+    EXPECT_TRUE(o.program.dialogs.messages.empty());
 }
 
 // ---- Copy to Clipboard ----

@@ -75,11 +75,13 @@ void PictureExport::saveToJpg(int knobQuality) {
         dialogs.message(&window_, export_rules::compressedModeText());
         return;
     }
-    const int quality = export_rules::jpegQuality(knobQuality);
-    // Encoded in memory from the displayed picture: no intermediate file is written.
+    // Encoded in memory from the displayed picture, before the dialog so that a picture that could not
+    // be shown is reported before the user picks a file; no intermediate file is written.
+    const QByteArray jpeg =
+        displayedPictureBytes(navigator_.currentPicture(), "jpeg", export_rules::jpegQuality(knobQuality));
     const QString path = askPath(picture.name(), QStringLiteral("jpg"));
     if (path.isEmpty()) return;
-    writeWhole(path, displayedPictureBytes(navigator_.currentPicture(), "jpeg", quality));
+    writeWhole(path, jpeg);
     if (dialogs.message(&window_, export_rules::jpegSavedQuestion(path, QFileInfo(path).size()), {},
                         MsgButtons::YesNo, MsgIcon::Information) != MsgResult::Yes)
         return;
