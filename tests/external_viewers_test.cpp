@@ -27,6 +27,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// Under AddressSanitizer: Qt WebEngine's own Chromium code frees some of its objects through a type of
+// another size, which the sanitizer reports inside that library. This binary alone runs the pane.
+extern "C" __attribute__((used)) const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
+
 namespace {
 
 const QImage kPicture = testpics::pattern(120, 90);
