@@ -2,12 +2,14 @@
 #include "app/module1.h"
 #include "app/process_privacy.h"
 #include "app/qt_services.h"
+#include "pictures/browser_start.h"
 
 #include <QApplication>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
     process_privacy::keepMemoryPrivate();
+    prepareBrowserPane();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvanta"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -363,6 +363,8 @@ TEST(Details, ViewFileBoxAsksForViewInEditorAndOtherCaptionsDoNothing) {
     QTest::mousePress(f.form().pictureDisplay().viewFileBox(), Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(viewFile.count(), 1);
     EXPECT_TRUE(f.form().pictureDisplay().viewFileBox()->isEnabled());
+    EXPECT_EQ(f.program.shell.opened, std::vector<QString>{f.program.path(QStringLiteral("TmpPic.png"))});
+    f.program.shell.opened.clear();
     QTest::mousePress(f.widget<QWidget>("TextLabelField13"), Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(viewFile.count(), 1);
     EXPECT_TRUE(f.program.shell.opened.empty());

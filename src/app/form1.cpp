@@ -12,10 +12,15 @@
 #include "tool_bar_part.h"
 #include "window_layout_part.h"
 
+#include "look/clickable_label.h"
 #include "look/look.h"
 #include "look/twips.h"
+#include "maintenance/password_window.h"
 #include "pictures/add_sequence.h"
+#include "pictures/browser_pane.h"
+#include "pictures/external_viewers.h"
 #include "pictures/picture_commands.h"
+#include "pictures/picture_export.h"
 #include "session/command_tracker.h"
 #include "session/logging.h"
 #include "session/refusal_text.h"
@@ -77,6 +82,9 @@ Form1::Form1(Services& services, Session& session, WindowHost& host)
     navigator_ = std::make_unique<MainWindowNavigator>(*this, *list_, *display_, *timer3_, CheckCompress());
     addSequence_ = new AddSequence(*this, session_, services_, *navigator_);
     pictureCommands_ = new PictureCommands(*this, session_, services_, *navigator_);
+    pictureExport_ = new PictureExport(*this, session_, services_, *navigator_);
+    externalViewers_ = new ExternalViewers(*this, session_, services_, *navigator_);
+    browserPane_ = new BrowserPane(*this, session_, services_, *navigator_);
     viewers_ = new ViewersPart(*this, session_, services_, *navigator_, host_);
     details_ = new DetailFieldsPart(*this, session_, services_, *navigator_, *display_, *monthView1_);
     categories_ = new CategoriesPart(*this, session_, services_, *navigator_, *details_);
@@ -85,8 +93,28 @@ Form1::Form1(Services& services, Session& session, WindowHost& host)
         toolBar_->followWidth(width);
         details_->takeDateColours();
     });
-    toolBarCommands_ = new ToolBarCommands(*this, services_, *addSequence_, *pictureCommands_, *viewers_, {});
-    panelEntries_ = new PanelEntries(*this, services_, *sidePanel_, {});
+    toolBarCommands_ = new ToolBarCommands(
+        *this, services_, *addSequence_, *pictureCommands_, *viewers_,
+        {[this] { browserPane_->hidePane(); }, [this] { externalViewers_->CmdPicturesXraysEdit_Click(); },
+         [this] {
+             // The tool bar does nothing without a picture; a double click on the picture beeps.
+             if (session_.pictureCount() > 0)
+                 externalViewers_->ImagePicturesandXrays_DblClick();
+         },
+         [this] {
+             if (session_.pictureCount() > 0)
+                 browserPane_->ImageBowse_Click();
+         },
+         [this] { browserPane_->help(); }});
+    panelEntries_ = new PanelEntries(*this, services_, *sidePanel_,
+                                     {[this](bool bmp) { pictureExport_->saveToFile(bmp); },
+                                      [this](int quality) { pictureExport_->saveToJpg(quality); },
+                                      [this] { pictureExport_->copyToClipboard(); },
+                                      [this] {
+                                          Form4 window(services_, session_, this);
+                                          window.exec();
+                                      },
+                                      [this] { host_.CompactPictureDatabase(); }});
     connectParts();
 }
 
@@ -115,6 +143,11 @@ void Form1::connectParts() {
                        static_cast<QWidget*>(this)})
         sidePanel_->closeOnPointerOver(w);
     connect(toolBar_, &ToolBarPart::pointerOverBar, menuBar_, &MenuBarPart::restFileLabel);
+    connect(static_cast<ClickableLabel*>(display_->image()), &ClickableLabel::doubleClicked, externalViewers_,
+            &ExternalViewers::ImagePicturesandXrays_DblClick);
+    connect(details_, &DetailFieldsPart::viewFileRequested, externalViewers_,
+            &ExternalViewers::CmdPicturesXraysEdit_Click);
+    connect(list_, &PictureListPart::pictureSelected, browserPane_, &BrowserPane::hidePane);
 }
 
 QCheckBox& Form1::CheckSort() { return *sidePanel_->CheckSort(); }

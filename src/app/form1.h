@@ -7,8 +7,10 @@ class QCalendarWidget;
 class QCheckBox;
 class QTimer;
 class AddSequence;
+class BrowserPane;
 class CategoriesPart;
 class DetailFieldsPart;
+class ExternalViewers;
 class MainWindowNavigator;
 class MenuBarPart;
 class PanelEntries;
@@ -18,6 +20,7 @@ class ToolBarPart;
 class WindowLayoutPart;
 class PictureCommands;
 class PictureDisplayPart;
+class PictureExport;
 class PictureListPart;
 class PictureNavigator;
 class Session;
@@ -48,6 +51,9 @@ public:
     ViewersPart& viewers() { return *viewers_; }
     AddSequence& addSequence() { return *addSequence_; }
     PictureCommands& pictureCommands() { return *pictureCommands_; }
+    PictureExport& pictureExport() { return *pictureExport_; }
+    ExternalViewers& externalViewers() { return *externalViewers_; }
+    BrowserPane& browserPane() { return *browserPane_; }
     DetailFieldsPart& detailFields() { return *details_; }
     CategoriesPart& categories() { return *categories_; }
     MenuBarPart& menuBar() { return *menuBar_; }
@@ -85,6 +91,9 @@ private:
     std::unique_ptr<MainWindowNavigator> navigator_;
     AddSequence* addSequence_;
     PictureCommands* pictureCommands_;
+    PictureExport* pictureExport_;
+    ExternalViewers* externalViewers_;
+    BrowserPane* browserPane_;
     ViewersPart* viewers_;
     DetailFieldsPart* details_;
     CategoriesPart* categories_;

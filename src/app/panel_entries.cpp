@@ -3,6 +3,7 @@
 #include "jpeg_quality_slider.h"
 #include "side_panel_part.h"
 
+#include "pictures/command_error.h"
 #include "session/command_tracker.h"
 #include "session/services.h"
 
@@ -59,6 +60,8 @@ void PanelEntries::Label7_Click(int index) {
             break;
         }
     } catch (const db::DbError& e) {
+        services_.dialogs.message(&window_, QStringLiteral("Error#5: ") + e.description());
+    } catch (const CommandError& e) {
         services_.dialogs.message(&window_, QStringLiteral("Error#5: ") + e.description());
     }
 }

@@ -112,8 +112,8 @@ bool QtShell::open(const QString& target) {
     return url.isValid() && QDesktopServices::openUrl(url);
 }
 
-bool QtShell::start(const QString& program, const QStringList& arguments) {
-    return QProcess::startDetached(program, arguments);
+bool QtShell::start(const QString& program, const QStringList& arguments, const QString& workingDirectory) {
+    return QProcess::startDetached(program, arguments, workingDirectory);
 }
 
 TimerSeededRandom::TimerSeededRandom() : engine_(unsigned(QDateTime::currentMSecsSinceEpoch())) {}

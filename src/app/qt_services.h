@@ -20,7 +20,7 @@ public:
 class QtShell : public Shell {
 public:
     bool open(const QString& target) override;
-    bool start(const QString& program, const QStringList& arguments) override;
+    bool start(const QString& program, const QStringList& arguments, const QString& workingDirectory) override;
 };
 
 class SystemClock : public Clock {

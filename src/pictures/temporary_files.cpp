@@ -7,15 +7,19 @@
 
 namespace temporary_files {
 
-bool writePrivate(const QString& path, const QByteArray& bytes) {
+bool writePrivate(const QString& path, const QByteArray& bytes, QString* whyNot) {
     QFile::remove(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
         qCWarning(lcPictures) << "cannot create" << path << ":" << file.errorString();
+        if (whyNot)
+            *whyNot = file.errorString();
         return false;
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         qCWarning(lcPictures) << "cannot write" << path << ":" << file.errorString();
+        if (whyNot)
+            *whyNot = file.errorString();
         file.close();
         QFile::remove(path);
         return false;

@@ -8,8 +8,8 @@
 namespace temporary_files {
 
 // Replaces the file at path with bytes, readable and writable by the user alone from its first byte.
-// False when it could not be written whole (nothing is left at path then).
-bool writePrivate(const QString& path, const QByteArray& bytes);
+// False when it could not be written whole (nothing is left at path then); *whyNot then says why.
+bool writePrivate(const QString& path, const QByteArray& bytes, QString* whyNot = nullptr);
 
 // "Help.mht" and every "TmpPic*.*" file of the folder: at the end of a run, and at the start for what
 // a run that was killed left behind.

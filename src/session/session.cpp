@@ -50,3 +50,17 @@ void Session::openSettingsDatabase(const QString& path, const QString& key) {
 }
 
 int Session::pictureCount() { return adodc3_->isOpen() ? adodc3_->recordset().recordCount() : 0; }
+
+db::RecordSet& Session::adodc1OnCurrent() {
+    db::RecordSet& rs3 = adodc3_->recordset();
+    const int position = rs3.absolutePosition();
+    if (!adodc1_->isOpen() || adodc1_->recordSource() != adodc3_->recordSource() ||
+        adodc1_->recordset().recordCount() != rs3.recordCount() ||
+        adodc1_->recordset().nameAt(position) != rs3.nameAt(position)) {
+        adodc1_->setRecordSource(adodc3_->recordSource());
+        adodc1_->refresh();
+    }
+    db::RecordSet& rs1 = adodc1_->recordset();
+    rs1.setAbsolutePosition(position);
+    return rs1;
+}

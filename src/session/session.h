@@ -8,6 +8,7 @@
 namespace db {
 class Connection;
 class DataControl;
+class RecordSet;
 } // namespace db
 
 class Session {
@@ -35,6 +36,9 @@ public:
 
     // The number of records of Adodc3, 0 when it is not open.
     int pictureCount();
+    // Adodc1 positioned on the current record of Adodc3, where picture bytes are read; reopened over
+    // Adodc3's records first when it lies over others. Throws db::DbError.
+    db::RecordSet& adodc1OnCurrent();
 
 private:
     std::shared_ptr<db::Connection> pictureDb_;

@@ -53,14 +53,19 @@ public:
 
 class FakeShell : public Shell {
 public:
+    struct Started {
+        QString program;
+        QStringList arguments;
+        QString workingDirectory;
+    };
     std::vector<QString> opened;
-    std::vector<std::pair<QString, QStringList>> started;
+    std::vector<Started> started;
     bool open(const QString& target) override {
         opened.push_back(target);
         return true;
     }
-    bool start(const QString& program, const QStringList& arguments) override {
-        started.emplace_back(program, arguments);
+    bool start(const QString& program, const QStringList& arguments, const QString& workingDirectory) override {
+        started.push_back({program, arguments, workingDirectory});
         return true;
     }
 };

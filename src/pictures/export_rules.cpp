@@ -1,0 +1,66 @@
+#include "pictures/export_rules.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace export_rules {
+
+namespace {
+// A line break in a message box.
+const QString kBreak = QStringLiteral("\n");
+const QString kViewQuestion = QStringLiteral("Would you like to View/Edit the Picture?");
+} // namespace
+
+bool isDiskOnly(const QString& photoXtent) {
+    return photoXtent == QLatin1String("ICO") || photoXtent == QLatin1String("CUR");
+}
+
+bool refusesJpeg(const QString& photoXtent) {
+    static const QStringList refused = {QStringLiteral("WMF"), QStringLiteral("GIF"), QStringLiteral("ICO"),
+                                        QStringLiteral("RLE"), QStringLiteral("CUR"), QStringLiteral("EMF")};
+    return refused.contains(photoXtent, Qt::CaseSensitive);
+}
+
+bool isBmp(const QString& photoXtent) {
+    return photoXtent.toLower() == QLatin1String("bmp");
+}
+
+int jpegQuality(int knobQuality) {
+    return std::clamp(knobQuality, 1, 100);
+}
+
+QString proposedFileName(const QString& pictureName, const QString& extension) {
+    QString name = pictureName + QLatin1Char('.') + extension;
+    for (QChar& c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    if (std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c == QLatin1Char('.'); }))
+        name.prepend(QStringLiteral("Picture"));
+    return name;
+}
+
+QString viewerExtension(const QString& photoXtent) {
+    QString extension = photoXtent.toLower();
+    for (QChar& c : extension) {
+        if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) &&
+            !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            c = QLatin1Char('_');
+    }
+    return extension;
+}
+
+qint64 wholeKilobytes(qint64 length) {
+    return length / 1000;
+}
+
+QString savedQuestion(const QString& path) {
+    return QStringLiteral("Picture Saved to: ") + path + kBreak + kBreak + kViewQuestion;
+}
+
+QString jpegSavedQuestion(const QString& path, qint64 length) {
+    return QStringLiteral("Picture Saved to: ") + path + kBreak + kBreak + QStringLiteral("File Size=") +
+           QString::number(wholeKilobytes(length)) + QStringLiteral(" K") + kBreak + kViewQuestion;
+}
+
+} // namespace export_rules
