@@ -1,22 +1,82 @@
-// Corvanta: a picture database kept in one encrypted file beside the program.
+// Corvanta: a picture database kept in one encrypted file in the program folder.
+#include "app/command_line.h"
 #include "app/module1.h"
 #include "app/process_privacy.h"
+#include "app/program_folder.h"
 #include "app/qt_services.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <cstdio>
+#include <optional>
 #include <unistd.h>
+
+namespace {
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList out;
+    for (int i = 1; i < argc; ++i)
+        out << QString::fromLocal8Bit(argv[i]);
+    return out;
+}
+
+// The folder QCoreApplication::applicationDirPath() names, known before there is an application.
+QString executableFolder() {
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+}
+
+void print(FILE* out, const QString& text) { std::fputs(text.toLocal8Bit().constData(), out); }
+
+// A refusal goes to the terminal always, and into a box when a screen would show it: started from
+// a menu there is no terminal to read.
+void tell(const QString& text, bool inBox) {
+    print(stderr, QStringLiteral("corvanta: %1\n").arg(text));
+    if (inBox)
+        QtDialogs().message(nullptr, text, {}, MsgButtons::Ok, MsgIcon::Critical);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     process_privacy::keepMemoryPrivate();
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvanta"));
+    QApplication::setDesktopFileName(QStringLiteral("corvanta"));
+
+    // Help, version and a refused folder need no display, and a refused run creates nothing.
+    const QStringList arguments = argumentsOf(argc, argv);
+    const StartPlan plan = planStart(arguments, executableFolder(), program_folder::userDataFolder());
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    switch (plan.kind) {
+    case StartPlan::Kind::Answer:
+        print(stdout, plan.text);
+        return 0;
+    case StartPlan::Kind::Refuse: {
+        const bool inBox = canShowWindows(platformNamed(arguments, environment), environment);
+        std::optional<QApplication> boxApp;
+        if (inBox)
+            boxApp.emplace(argc, argv);
+        tell(plan.text, inBox);
+        return plan.exitCode;
+    }
+    case StartPlan::Kind::Run:
+        break;
+    }
+
+    QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // What Qt took no more of: only our own options are left.
+    const QStringList unknown = parseCommandLine(QApplication::arguments().mid(1)).passedOn;
+    if (!unknown.isEmpty()) {
+        tell(unknownArgumentText(unknown.first()), canShowWindows(QApplication::platformName(), environment));
+        return StartPlan::kUsage;
+    }
 
     QtDialogs dialogs;
     QtShell shell;
     SystemClock clock;
     TimerSeededRandom random;
-    Module1 module(QApplication::applicationDirPath(), {dialogs, shell, clock, random}, [](int code) {
+    program_folder::warnIfNoDatabase(plan.choice);
+    Module1 module(plan.choice.folder, {dialogs, shell, clock, random}, [](int code) {
         if (code == -1)
             _exit(-1); // the processing host ends the process at once
         QApplication::exit(code);

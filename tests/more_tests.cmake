@@ -13,3 +13,10 @@ corvanta_test(compaction_test SOURCES compaction_test.cpp LIBS corvanta_app_test
 target_compile_definitions(compaction_test PRIVATE COMPACTION_CHILD="$<TARGET_FILE:compaction_child>")
 add_dependencies(compaction_test compaction_child)
 corvanta_test(hardening_test SOURCES hardening_test.cpp LIBS corvanta_app_test_support)
+# The program folder, the command line, scripts/run's first start; they run the built programs.
+corvanta_test(program_folder_test SOURCES program_folder_test.cpp LIBS corvanta_app_test_support)
+target_compile_definitions(program_folder_test PRIVATE CORVANTA_PATH="$<TARGET_FILE:corvanta>"
+                           NEWDB_PATH="$<TARGET_FILE:corvanta-newdb>" CHECK_PATH="$<TARGET_FILE:corvanta-check>"
+                           SOURCE_DIR="${CMAKE_SOURCE_DIR}" BUILD_DIR="${CMAKE_BINARY_DIR}"
+                           CORVANTA_TEST_VERSION="${PROJECT_VERSION}")
+add_dependencies(program_folder_test corvanta corvanta-newdb corvanta-check)
