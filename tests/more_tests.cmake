@@ -20,3 +20,8 @@ target_compile_definitions(program_folder_test PRIVATE CORVANTA_PATH="$<TARGET_F
                            SOURCE_DIR="${CMAKE_SOURCE_DIR}" BUILD_DIR="${CMAKE_BINARY_DIR}"
                            CORVANTA_TEST_VERSION="${PROJECT_VERSION}")
 add_dependencies(program_folder_test corvanta corvanta-newdb corvanta-check)
+# What cmake --install puts in place: programs, menu entry and icons.
+add_test(NAME installed_tree COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
+         -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installed_tree -DVERSION=${PROJECT_VERSION}
+         -P ${CMAKE_CURRENT_SOURCE_DIR}/check_install.cmake)
+set_tests_properties(installed_tree PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED: desktop-file-validate")
