@@ -25,14 +25,15 @@ QString executableFolder() {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
 }
 
-void print(FILE* out, const QString& text) { std::fputs(text.toLocal8Bit().constData(), out); }
+void print(FILE* out, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), out);
+}
 
 // A refusal goes to the terminal always, and into a box when a screen would show it: started from
 // a menu there is no terminal to read.
 void tell(const QString& text, bool inBox) {
     print(stderr, QStringLiteral("corvanta: %1\n").arg(text));
-    if (inBox)
-        QtDialogs().message(nullptr, text, {}, MsgButtons::Ok, MsgIcon::Critical);
+    if (inBox) QtDialogs().message(nullptr, text, {}, MsgButtons::Ok, MsgIcon::Critical);
 }
 
 } // namespace
@@ -53,8 +54,7 @@ int main(int argc, char** argv) {
     case StartPlan::Kind::Refuse: {
         const bool inBox = canShowWindows(platformNamed(arguments, environment), environment);
         std::optional<QApplication> boxApp;
-        if (inBox)
-            boxApp.emplace(argc, argv);
+        if (inBox) boxApp.emplace(argc, argv);
         tell(plan.text, inBox);
         return plan.exitCode;
     }
@@ -77,10 +77,10 @@ int main(int argc, char** argv) {
     TimerSeededRandom random;
     program_folder::warnIfNoDatabase(plan.choice);
     Module1 module(plan.choice.folder, {dialogs, shell, clock, random}, [](int code) {
-        if (code == -1)
-            _exit(-1); // the processing host ends the process at once
+        if (code == -1) _exit(-1); // the processing host ends the process at once
         QApplication::exit(code);
     });
-    QMetaObject::invokeMethod(&module, [&module] { module.Main(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &module, [&module] { module.Main(); }, Qt::QueuedConnection);
     return app.exec();
 }

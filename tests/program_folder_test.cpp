@@ -48,7 +48,8 @@ QMap<QString, QByteArray> tree(const QString& root) {
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        out[QDir(root).relativeFilePath(path)] = it.fileInfo().isFile() ? readFile(path) : QByteArray("<folder>");
+        out[QDir(root).relativeFilePath(path)] =
+            it.fileInfo().isFile() ? readFile(path) : QByteArray("<folder>");
     }
     return out;
 }
@@ -77,11 +78,28 @@ Finished run(const QString& program, const QStringList& arguments, const QProces
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, arguments);
-    if (!p.waitForFinished(120000))
-        return {-100, {}, QStringLiteral("did not finish")};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -101, QString::fromLocal8Bit(p.readAllStandardOutput()),
+    if (!p.waitForFinished(120000)) return {-100, {}, QStringLiteral("did not finish")};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -101,
+            QString::fromLocal8Bit(p.readAllStandardOutput()),
             QString::fromLocal8Bit(p.readAllStandardError())};
 }
+
+// A build folder of our own: bin/corvanta linked to the program (a hard link, so that the program
+// finds itself here) and bin/corvanta-newdb. The real build's bin is never touched: an earlier
+// build's collection may lie there.
+struct ScratchBuild {
+    QTemporaryDir dir{QStringLiteral(BUILD_DIR "/scratch-build-XXXXXX")};
+    QString path() const { return dir.path(); }
+    QString bin() const { return dir.path() + QStringLiteral("/bin"); }
+    QString program() const { return bin() + QStringLiteral("/corvanta"); }
+    bool make() const {
+        return QDir().mkpath(bin()) &&
+               (::link(QFile::encodeName(kProgram).constData(), QFile::encodeName(program()).constData()) ==
+                    0 ||
+                QFile::copy(kProgram, program())) &&
+               QFile::link(kNewDb, bin() + QStringLiteral("/corvanta-newdb"));
+    }
+};
 
 } // namespace
 
@@ -102,13 +120,25 @@ TEST(ProgramFolder, OptionThenPortableLayoutThenUserDataFolder) {
     } cases[] = {
         {"no option, no database beside the program", {}, withoutDb.path(), data, Source::UserData},
         {"no option, a database beside the program", {}, withDb.path(), withDb.path(), Source::Portable},
-        {"the option wins over a database beside the program", {"--folder", named}, withDb.path(), named,
+        {"the option wins over a database beside the program",
+         {"--folder", named},
+         withDb.path(),
+         named,
          Source::Option},
-        {"the option as one argument, closing separator dropped", {"--folder=" + named + "/"}, withoutDb.path(),
-         named, Source::Option},
-        {"a relative folder is taken from the working folder", {"--folder", "named/sub/.."}, withoutDb.path(),
-         named, Source::Option},
-        {"arguments of Qt's leave the choice alone", {"-platform", "offscreen"}, withoutDb.path(), data,
+        {"the option as one argument, closing separator dropped",
+         {"--folder=" + named + "/"},
+         withoutDb.path(),
+         named,
+         Source::Option},
+        {"a relative folder is taken from the working folder",
+         {"--folder", "named/sub/.."},
+         withoutDb.path(),
+         named,
+         Source::Option},
+        {"arguments of Qt's leave the choice alone",
+         {"-platform", "offscreen"},
+         withoutDb.path(),
+         data,
          Source::UserData},
     };
     const QString previous = QDir::currentPath();
@@ -145,9 +175,12 @@ TEST(ProgramFolder, WhichNamedFoldersCanServe) {
         int writeError;
         Unusable expected;
     } rules[] = {
-        {false, false, 0, Unusable::Missing},     {true, false, 0, Unusable::NotAFolder},
-        {true, true, 0, Unusable::No},            {true, true, EROFS, Unusable::No}, // a read-only medium
-        {true, true, EACCES, Unusable::NotWritable}, {true, true, EPERM, Unusable::NotWritable},
+        {false, false, 0, Unusable::Missing},
+        {true, false, 0, Unusable::NotAFolder},
+        {true, true, 0, Unusable::No},
+        {true, true, EROFS, Unusable::No}, // a read-only medium
+        {true, true, EACCES, Unusable::NotWritable},
+        {true, true, EPERM, Unusable::NotWritable},
     };
     for (const auto& r : rules)
         EXPECT_EQ(program_folder::classify(r.exists, r.isFolder, r.writeError), r.expected)
@@ -184,9 +217,15 @@ TEST(CommandLine, WhatARunDoesBeforeItOpensAWindow) {
         {{"--folder"}, Kind::Refuse, StartPlan::kUsage, "--folder needs a folder"},
         {{"--folder="}, Kind::Refuse, StartPlan::kUsage, "--folder needs a folder"},
         {{"--folder", dir.path(), "--folder", dir.path()}, Kind::Refuse, StartPlan::kUsage, "more than once"},
-        {{"--folder", missing}, Kind::Refuse, StartPlan::kUnusableFolder, "\"" + missing + "\", named with --folder, does not exist."},
+        {{"--folder", missing},
+         Kind::Refuse,
+         StartPlan::kUnusableFolder,
+         "\"" + missing + "\", named with --folder, does not exist."},
         {{"--show-folder", "--folder", missing}, Kind::Refuse, StartPlan::kUnusableFolder, "does not exist"},
-        {{"--folder", dir.path() + "/file"}, Kind::Refuse, StartPlan::kUnusableFolder, "is a file, not a folder"},
+        {{"--folder", dir.path() + "/file"},
+         Kind::Refuse,
+         StartPlan::kUnusableFolder,
+         "is a file, not a folder"},
     };
     for (const auto& c : cases) {
         const StartPlan plan = planStart(c.arguments, exe.path(), data);
@@ -229,11 +268,14 @@ TEST(CommandLine, ARefusalIsShownInABoxOnlyWhereAScreenShowsIt) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(canShowWindows(platformNamed(c.arguments, c.environment), c.environment), c.box)
-            << c.arguments.join(' ').toStdString() << " " << c.environment.toStringList().join(' ').toStdString();
+            << c.arguments.join(' ').toStdString() << " "
+            << c.environment.toStringList().join(' ').toStdString();
 }
 
 // The program itself, without a display: answers and refusals on the terminal, and nothing created.
 TEST(ProgramBinary, AnswersAndRefusalsOnTheTerminalCreateNothing) {
+    ScratchBuild build;
+    ASSERT_TRUE(build.make());
     FreshHome home;
     QTemporaryDir dir;
     ASSERT_TRUE(writeFile(dir.path() + "/file", "x"));
@@ -245,9 +287,12 @@ TEST(ProgramBinary, AnswersAndRefusalsOnTheTerminalCreateNothing) {
     } cases[] = {
         {{"--help"}, 0, "Usage: corvanta [--folder FOLDER]", {}},
         {{"--version"}, 0, QStringLiteral("corvanta %1\n").arg(CORVANTA_TEST_VERSION), {}},
-        // Run from the build, the program has no database beside it.
+        // No database beside the program: the user's data folder.
         {{"--show-folder"}, 0, home.dataFolder() + "\n", {}},
-        {{"--folder", missing}, 1, {}, "corvanta: The folder \"" + missing + "\", named with --folder, does not exist.\n"},
+        {{"--folder", missing},
+         1,
+         {},
+         "corvanta: The folder \"" + missing + "\", named with --folder, does not exist.\n"},
         {{"--folder", dir.path() + "/file"}, 1, {}, "is a file, not a folder"},
         {{"--folder"}, 2, {}, "corvanta: --folder needs a folder"},
         // Past Qt's start: Qt takes its own options, the rest is refused.
@@ -255,7 +300,7 @@ TEST(ProgramBinary, AnswersAndRefusalsOnTheTerminalCreateNothing) {
     };
     const QMap<QString, QByteArray> homeBefore = tree(home.path()), dirBefore = tree(dir.path());
     for (const auto& c : cases) {
-        const Finished f = run(kProgram, c.arguments, home.environment());
+        const Finished f = run(build.program(), c.arguments, home.environment());
         const std::string what = c.arguments.join(' ').toStdString();
         EXPECT_EQ(f.exitCode, c.exitCode) << what << f.err.toStdString();
         if (c.out.isEmpty())
@@ -273,7 +318,10 @@ TEST(ProgramBinary, AnswersAndRefusalsOnTheTerminalCreateNothing) {
     QTemporaryDir xdg;
     QProcessEnvironment env = home.environment();
     env.insert("XDG_DATA_HOME", xdg.path());
-    EXPECT_EQ(run(kProgram, {"--show-folder"}, env).out, xdg.path() + "/Corvanta\n");
+    EXPECT_EQ(run(build.program(), {"--show-folder"}, env).out, xdg.path() + "/Corvanta\n");
+    // A database beside the program: the portable layout.
+    ASSERT_TRUE(writeFile(db::files::pictureDatabasePath(build.bin()), "x"));
+    EXPECT_EQ(run(build.program(), {"--show-folder"}, env).out, build.bin() + "\n");
 }
 
 // A folder the user may not write is refused; root may write anywhere, so the program then runs as
@@ -283,8 +331,8 @@ TEST(ProgramBinary, RefusesAFolderItCannotWrite) {
     const QString folder = dir.path() + "/locked";
     ASSERT_TRUE(QDir().mkdir(folder));
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                       QFileDevice::ExeOther));
+                                                      QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                      QFileDevice::ExeOther));
     ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                                   QFileDevice::ReadOther | QFileDevice::ExeOther));
     QString program = kProgram;
@@ -299,7 +347,8 @@ TEST(ProgramBinary, RefusesAFolderItCannotWrite) {
     FreshHome home;
     const Finished f = run(program, arguments, home.environment());
     EXPECT_EQ(f.exitCode, StartPlan::kUnusableFolder) << f.err.toStdString();
-    EXPECT_TRUE(f.err.contains("\"" + folder + "\", named with --folder, cannot be written")) << f.err.toStdString();
+    EXPECT_TRUE(f.err.contains("\"" + folder + "\", named with --folder, cannot be written"))
+        << f.err.toStdString();
     EXPECT_TRUE(QDir(folder).isEmpty());
 }
 
@@ -327,7 +376,8 @@ TEST(ProgramFolder, NoDatabaseInTheChosenFolderEndsTheProgramAndCreatesNothing) 
             [](QtMsgType, const QMessageLogContext&, const QString& m) { log += m + QLatin1Char('\n'); });
         {
             program_folder::warnIfNoDatabase(choice);
-            Module1 module(choice.folder, {dialogs, shell, clock, random}, [&exits](int code) { exits.push_back(code); });
+            Module1 module(choice.folder, {dialogs, shell, clock, random},
+                           [&exits](int code) { exits.push_back(code); });
             module.Main();
         }
         qInstallMessageHandler(previous);
@@ -347,8 +397,9 @@ TEST(ProgramFolder, NoDatabaseInTheChosenFolderEndsTheProgramAndCreatesNothing) 
 
 namespace {
 
-// scripts/run without set-up, build or window, on a build folder (build/bin/corvanta-newdb).
-Finished runScript(const QProcessEnvironment& base, const QString& buildDir, const QStringList& arguments = {}) {
+// scripts/run without set-up, build or window, on the programs of buildDir/bin.
+Finished runScript(const QProcessEnvironment& base, const QString& buildDir,
+                   const QStringList& arguments = {}) {
     QProcessEnvironment env = base;
     env.insert("CORVANTA_RUN_DRY", "1");
     env.insert("CORVANTA_BUILD_DIR", buildDir);
@@ -363,6 +414,8 @@ QString wouldRun(const QString& buildDir, const QStringList& arguments) {
 
 TEST(ScriptsRun, FirstStartCreatesTheCollectionOnceAndLaterStartsKeepIt) {
     for (const bool xdg : {false, true}) {
+        ScratchBuild build;
+        ASSERT_TRUE(build.make());
         FreshHome home;
         QTemporaryDir xdgDir;
         QProcessEnvironment env = home.environment();
@@ -372,13 +425,15 @@ TEST(ScriptsRun, FirstStartCreatesTheCollectionOnceAndLaterStartsKeepIt) {
             folder = xdgDir.path() + "/Corvanta";
         }
         // The folder the script fills is the one the program looks in.
-        ASSERT_EQ(run(kProgram, {"--show-folder"}, env).out, folder + "\n");
+        ASSERT_EQ(run(build.program(), {"--show-folder"}, env).out, folder + "\n");
 
-        const Finished first = runScript(env, BUILD_DIR);
+        const Finished first = runScript(env, build.path());
         ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
-        EXPECT_TRUE(first.out.endsWith(wouldRun(BUILD_DIR, {"--folder", folder}))) << first.out.toStdString();
+        EXPECT_TRUE(first.out.endsWith(wouldRun(build.path(), {"--folder", folder})))
+            << first.out.toStdString();
         EXPECT_TRUE(first.out.contains("created an empty picture database")) << first.out.toStdString();
-        EXPECT_EQ((QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)).toInt(), 0);
+        EXPECT_EQ(
+            (QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)).toInt(), 0);
         // An empty picture database under the built-in keys: corvanta-check reads it through.
         const Finished check = run(QStringLiteral(CHECK_PATH), {folder}, env);
         EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
@@ -392,9 +447,9 @@ TEST(ScriptsRun, FirstStartCreatesTheCollectionOnceAndLaterStartsKeepIt) {
         // What the program makes of the folder stays, and a second start creates nothing.
         ASSERT_TRUE(writeFile(db::files::settingsDatabasePath(folder), "settings of the first run"));
         const QMap<QString, QByteArray> afterFirst = tree(root);
-        const Finished second = runScript(env, BUILD_DIR);
+        const Finished second = runScript(env, build.path());
         ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
-        EXPECT_EQ(second.out, wouldRun(BUILD_DIR, {"--folder", folder}));
+        EXPECT_EQ(second.out, wouldRun(build.path(), {"--folder", folder}));
         EXPECT_TRUE(tree(root) == afterFirst);
         if (xdg) {
             EXPECT_TRUE(tree(home.path()).isEmpty());
@@ -403,13 +458,15 @@ TEST(ScriptsRun, FirstStartCreatesTheCollectionOnceAndLaterStartsKeepIt) {
 }
 
 TEST(ScriptsRun, AFolderNamedOnTheCommandLineIsLeftAlone) {
+    ScratchBuild build;
+    ASSERT_TRUE(build.make());
     FreshHome home;
     QTemporaryDir mine;
-    for (const QStringList& arguments : {QStringList{"--folder", mine.path()}, QStringList{"--folder=" + mine.path()},
-                                         QStringList{"--help"}}) {
-        const Finished f = runScript(home.environment(), BUILD_DIR, arguments);
+    for (const QStringList& arguments : {QStringList{"--folder", mine.path()},
+                                         QStringList{"--folder=" + mine.path()}, QStringList{"--help"}}) {
+        const Finished f = runScript(home.environment(), build.path(), arguments);
         EXPECT_EQ(f.exitCode, 0) << f.err.toStdString();
-        EXPECT_EQ(f.out, wouldRun(BUILD_DIR, arguments));
+        EXPECT_EQ(f.out, wouldRun(build.path(), arguments));
     }
     EXPECT_TRUE(QDir(mine.path()).isEmpty());
     EXPECT_TRUE(tree(home.path()).isEmpty());
@@ -445,7 +502,8 @@ TEST(ScriptsRun, MovesAnEarlierBuildsCollectionOutOfTheBuildFolder) {
             continue;
         }
         ASSERT_EQ(f.exitCode, 0) << f.err.toStdString();
-        EXPECT_TRUE(f.out.endsWith(wouldRun(build.path(), {"--folder", home.dataFolder()}))) << f.out.toStdString();
+        EXPECT_TRUE(f.out.endsWith(wouldRun(build.path(), {"--folder", home.dataFolder()})))
+            << f.out.toStdString();
         EXPECT_EQ(tree(home.dataFolder()).keys(), collection.keys());
         EXPECT_TRUE(tree(home.dataFolder()) == collection);
         EXPECT_TRUE(tree(bin).isEmpty());

@@ -48,9 +48,10 @@ int main(int argc, char** argv) {
         return kClean;
     }
     if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
-        print(stdout, QStringLiteral("usage: corvanta-check FOLDER\n"
-                                     "Reads every page of FOLDER/Corvanta.mdb and every picture; lists each damaged "
-                                     "picture.\nExit status: 0 no damage, 1 damage found, 2 cannot check."));
+        print(stdout,
+              QStringLiteral("usage: corvanta-check FOLDER\n"
+                             "Reads every page of FOLDER/Corvanta.mdb and every picture; lists each damaged "
+                             "picture.\nExit status: 0 no damage, 1 damage found, 2 cannot check."));
         return kClean;
     }
     if (args.size() != 1 || args[0].startsWith(QLatin1Char('-'))) {

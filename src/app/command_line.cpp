@@ -22,7 +22,9 @@ QString helpText(const QString& dataFolder) {
         .arg(QDir::toNativeSeparators(dataFolder));
 }
 
-StartPlan refusal(const QString& text, int exitCode) { return {StartPlan::Kind::Refuse, text, exitCode, {}}; }
+StartPlan refusal(const QString& text, int exitCode) {
+    return {StartPlan::Kind::Refuse, text, exitCode, {}};
+}
 
 } // namespace
 
@@ -54,14 +56,16 @@ CommandLine parseCommandLine(const QStringList& arguments) {
     return line;
 }
 
-StartPlan planStart(const QStringList& arguments, const QString& executableFolder, const QString& dataFolder) {
+StartPlan planStart(const QStringList& arguments, const QString& executableFolder,
+                    const QString& dataFolder) {
     const CommandLine line = parseCommandLine(arguments);
-    if (line.help)
-        return {StartPlan::Kind::Answer, helpText(dataFolder), 0, {}};
+    if (line.help) return {StartPlan::Kind::Answer, helpText(dataFolder), 0, {}};
     if (line.version)
-        return {StartPlan::Kind::Answer, QStringLiteral("corvanta %1\n").arg(QStringLiteral(CORVANTA_VERSION)), 0, {}};
-    if (!line.error.isEmpty())
-        return refusal(line.error, StartPlan::kUsage);
+        return {StartPlan::Kind::Answer,
+                QStringLiteral("corvanta %1\n").arg(QStringLiteral(CORVANTA_VERSION)),
+                0,
+                {}};
+    if (!line.error.isEmpty()) return refusal(line.error, StartPlan::kUsage);
     const program_folder::Choice choice = program_folder::choose(line.folder, executableFolder, dataFolder);
     if (choice.source == program_folder::Source::Option) {
         const program_folder::Unusable why = program_folder::check(choice.folder);
@@ -87,13 +91,11 @@ QString platformNamed(const QStringList& arguments, const QProcessEnvironment& e
 bool canShowWindows(const QString& platform, const QProcessEnvironment& environment) {
     const bool x11 = !environment.value(QStringLiteral("DISPLAY")).isEmpty();
     const bool wayland = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
-    if (platform.trimmed().isEmpty())
-        return x11 || wayland;
+    if (platform.trimmed().isEmpty()) return x11 || wayland;
     // Qt tries a list "wayland;xcb" in order; a name may carry options after a colon.
     for (const QString& entry : platform.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString name = entry.section(QLatin1Char(':'), 0, 0).trimmed();
-        if (name == QLatin1String("offscreen") || name == QLatin1String("minimal"))
-            continue;
+        if (name == QLatin1String("offscreen") || name == QLatin1String("minimal")) continue;
         if (name == QLatin1String("xcb") ? x11 : name.startsWith(QLatin1String("wayland")) ? wayland : true)
             return true;
     }

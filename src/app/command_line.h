@@ -13,8 +13,8 @@ struct CommandLine {
     bool version = false;
     bool showFolder = false;
     std::optional<QString> folder;
-    QString error;         // a misused option of ours; empty when none
-    QStringList passedOn;  // arguments that are not ours: Qt's own, or unknown ones
+    QString error;        // a misused option of ours; empty when none
+    QStringList passedOn; // arguments that are not ours: Qt's own, or unknown ones
 };
 
 // arguments: without the program's name.

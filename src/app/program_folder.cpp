@@ -14,13 +14,13 @@
 namespace program_folder {
 
 QString userDataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Corvanta");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Corvanta");
 }
 
 Choice choose(const std::optional<QString>& folderOption, const QString& executableFolder,
               const QString& dataFolder) {
-    if (folderOption)
-        return {QDir(*folderOption).absolutePath(), Source::Option};
+    if (folderOption) return {QDir(*folderOption).absolutePath(), Source::Option};
     // The portable layout: the collection travels with the program.
     if (QFileInfo(db::files::pictureDatabasePath(executableFolder)).isFile())
         return {QDir(executableFolder).absolutePath(), Source::Portable};
@@ -29,32 +29,28 @@ Choice choose(const std::optional<QString>& folderOption, const QString& executa
 
 void warnIfNoDatabase(const Choice& choice) {
     const QString database = db::files::pictureDatabasePath(choice.folder);
-    if (QFileInfo(database).isFile())
-        return;
+    if (QFileInfo(database).isFile()) return;
     const char* why = choice.source == Source::Option     ? "named with --folder"
                       : choice.source == Source::Portable ? "the program's own folder"
                                                           : "the user's data folder";
-    qCWarning(lcApp).noquote() << QStringLiteral("no picture database %1 (%2); corvanta-newdb \"%3\" writes an "
-                                                 "empty one")
+    qCWarning(lcApp).noquote() << QStringLiteral(
+                                      "no picture database %1 (%2); corvanta-newdb \"%3\" writes an "
+                                      "empty one")
                                       .arg(database, QLatin1String(why), choice.folder);
 }
 
 Unusable check(const QString& folder) {
     const QFileInfo info(folder);
     int writeError = 0;
-    if (info.isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        writeError = errno;
+    if (info.isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) writeError = errno;
     return classify(info.exists(), info.isDir(), writeError);
 }
 
 Unusable classify(bool exists, bool isFolder, int writeError) {
-    if (!exists)
-        return Unusable::Missing;
-    if (!isFolder)
-        return Unusable::NotAFolder;
+    if (!exists) return Unusable::Missing;
+    if (!isFolder) return Unusable::NotAFolder;
     // A read-only medium (a disc, a write-protected card) still shows its pictures.
-    if (writeError != 0 && writeError != EROFS)
-        return Unusable::NotWritable;
+    if (writeError != 0 && writeError != EROFS) return Unusable::NotWritable;
     return Unusable::No;
 }
 
