@@ -1,18 +1,17 @@
 // corvanta-render-icon SVG OUTDIR SIZE...: renders SVG into OUTDIR/<SIZE>x<SIZE>/apps/<name>.png for
 // each size, as the icon theme lays them out; <name> is the SVG's file name without ".svg".
 // Exit status: 0 written, 1 the SVG cannot be read or a PNG cannot be written, 2 usage.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    // A build machine need not have a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Painting on an image needs no display and no platform plugin; our logo holds no text.
+    QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: corvanta-render-icon SVG OUTDIR SIZE...\n");
