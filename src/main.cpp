@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <cstdio>
-#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -29,11 +28,13 @@ void print(FILE* out, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), out);
 }
 
-// A refusal goes to the terminal always, and into a box when a screen would show it: started from
-// a menu there is no terminal to read.
-void tell(const QString& text, bool inBox) {
+// A refusal goes to the terminal always, first, and then into a box when a screen would show it:
+// started from a menu there is no terminal to read.
+void printRefusal(const QString& text) {
     print(stderr, QStringLiteral("corvanta: %1\n").arg(text));
-    if (inBox) QtDialogs().message(nullptr, text, {}, MsgButtons::Ok, MsgIcon::Critical);
+}
+void showRefusal(const QString& text) {
+    QtDialogs().message(nullptr, text, {}, MsgButtons::Ok, MsgIcon::Critical);
 }
 
 } // namespace
@@ -51,23 +52,25 @@ int main(int argc, char** argv) {
     case StartPlan::Kind::Answer:
         print(stdout, plan.text);
         return 0;
-    case StartPlan::Kind::Refuse: {
-        const bool inBox = canShowWindows(platformNamed(arguments, environment), environment);
-        std::optional<QApplication> boxApp;
-        if (inBox) boxApp.emplace(argc, argv);
-        tell(plan.text, inBox);
+    case StartPlan::Kind::Refuse:
+        printRefusal(plan.text);
+        if (canShowWindows(platformNamed(arguments, environment), environment)) {
+            const QApplication boxApp(argc, argv);
+            showRefusal(plan.text);
+        }
         return plan.exitCode;
-    }
     case StartPlan::Kind::Run:
         break;
     }
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    // What Qt took no more of: only our own options are left.
+    // Qt has taken its own options out by now: whatever else is not ours is unknown.
     const QStringList unknown = parseCommandLine(QApplication::arguments().mid(1)).passedOn;
     if (!unknown.isEmpty()) {
-        tell(unknownArgumentText(unknown.first()), canShowWindows(QApplication::platformName(), environment));
+        printRefusal(unknownArgumentText(unknown.first()));
+        if (canShowWindows(QApplication::platformName(), environment))
+            showRefusal(unknownArgumentText(unknown.first()));
         return StartPlan::kUsage;
     }
 
