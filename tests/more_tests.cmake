@@ -22,3 +22,15 @@ add_dependencies(maintenance_test maintenance_child)
 corvanta_test(hardening_test SOURCES hardening_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(export_test SOURCES export_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(external_viewers_test SOURCES external_viewers_test.cpp LIBS corvanta_app_test_support)
+# The program folder, the command line, scripts/run's first start; they run the built programs.
+corvanta_test(program_folder_test SOURCES program_folder_test.cpp LIBS corvanta_app_test_support)
+target_compile_definitions(program_folder_test PRIVATE CORVANTA_PATH="$<TARGET_FILE:corvanta>"
+                           NEWDB_PATH="$<TARGET_FILE:corvanta-newdb>" CHECK_PATH="$<TARGET_FILE:corvanta-check>"
+                           SOURCE_DIR="${CMAKE_SOURCE_DIR}" BUILD_DIR="${CMAKE_BINARY_DIR}"
+                           CORVANTA_TEST_VERSION="${PROJECT_VERSION}")
+add_dependencies(program_folder_test corvanta corvanta-newdb corvanta-check)
+# What cmake --install puts in place: programs, menu entry and icons.
+add_test(NAME installed_tree COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
+         -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installed_tree -DVERSION=${PROJECT_VERSION}
+         -P ${CMAKE_CURRENT_SOURCE_DIR}/check_install.cmake)
+set_tests_properties(installed_tree PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED: desktop-file-validate")

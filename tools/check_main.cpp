@@ -43,6 +43,17 @@ QString openFailure(const db::DbError& e, const QString& folder, const QString& 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 1 && (args[0] == QLatin1String("--version") || args[0] == QLatin1String("-v"))) {
+        print(stdout, QStringLiteral("corvanta-check %1").arg(QStringLiteral(CORVANTA_VERSION)));
+        return kClean;
+    }
+    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
+        print(stdout,
+              QStringLiteral("usage: corvanta-check FOLDER\n"
+                             "Reads every page of FOLDER/Corvanta.mdb and every picture; lists each damaged "
+                             "picture.\nExit status: 0 no damage, 1 damage found, 2 cannot check."));
+        return kClean;
+    }
     if (args.size() != 1 || args[0].startsWith(QLatin1Char('-'))) {
         print(stderr, QStringLiteral("usage: corvanta-check FOLDER"));
         return kCannotCheck;

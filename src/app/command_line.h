@@ -1,0 +1,47 @@
+#pragma once
+// The program's command line, and what a run does before it opens any window: answer on the
+// terminal, refuse, or run on a program folder.
+#include "program_folder.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool showFolder = false;
+    std::optional<QString> folder;
+    QString error;        // a misused option of ours; empty when none
+    QStringList passedOn; // arguments that are not ours: Qt's own, or unknown ones
+};
+
+// arguments: without the program's name.
+CommandLine parseCommandLine(const QStringList& arguments);
+
+struct StartPlan {
+    enum class Kind {
+        Answer, // print text on the terminal and end with exit code 0
+        Refuse, // tell text on the terminal and in a box, and end with exitCode
+        Run,    // open the windows on the folder chosen
+    };
+    Kind kind;
+    QString text;
+    int exitCode = 0;
+    program_folder::Choice choice;
+
+    static constexpr int kUnusableFolder = 1;
+    static constexpr int kUsage = 2;
+};
+
+// Decides before anything is created: a refused run leaves every folder as it was.
+StartPlan planStart(const QStringList& arguments, const QString& executableFolder, const QString& dataFolder);
+
+// The text for an argument that Qt did not take either.
+QString unknownArgumentText(const QString& argument);
+
+// The platform Qt will start on: a -platform argument, else QT_QPA_PLATFORM; empty for Qt's default.
+QString platformNamed(const QStringList& arguments, const QProcessEnvironment& environment);
+// Whether a window on platform would reach a screen someone sees.
+bool canShowWindows(const QString& platform, const QProcessEnvironment& environment);
