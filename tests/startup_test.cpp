@@ -397,3 +397,12 @@ TEST(Startup, ProgramEndsOnlyAfterEveryChangeIsCommitted) {
         EXPECT_TRUE(leftAtExit.isEmpty()) << leftAtExit.join(", ").toStdString();
     }
 }
+
+// A folder without a picture database is left as it was found: no settings file appears in it.
+TEST(Startup, FolderWithoutPictureDatabaseGetsNoSettingsFile) {
+    TestProgram program(false);
+    program.start();
+    EXPECT_EQ(program.dialogs.messageTexts(), QStringList{kEnded});
+    EXPECT_FALSE(QFile::exists(db::files::settingsDatabasePath(program.folder())));
+    EXPECT_FALSE(QFile::exists(db::files::pictureDatabasePath(program.folder())));
+}

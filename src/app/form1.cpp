@@ -40,6 +40,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
@@ -188,11 +189,15 @@ QString Form1::runLoadSteps() {
     const QString& folder = services_.programFolder;
     const db::DatabaseKeys& keys = services_.keys;
 
+    // A folder without a picture database is left as it was found: no settings file is written there.
+    const QString picturePath = db::files::pictureDatabasePath(folder);
+    if (!QFileInfo(picturePath).isFile())
+        throw db::DbError::missingFile(picturePath);
     // The settings file is made before any database is opened.
     const QString settingsPath = db::files::settingsDatabasePath(folder);
     db::writeSettingsDatabaseIfMissing(settingsPath, templateBytes(), keys.settings);
 
-    session_.openPictureDatabase(db::files::pictureDatabasePath(folder), keys.picture);
+    session_.openPictureDatabase(picturePath, keys.picture);
     session_.AdodcCategories().setRecordSource(db::RecordSource::categories());
     session_.AdodcCategories().refresh();
     categories_->pLoadCategories();

@@ -47,6 +47,8 @@ DbError DbError::tooLong(const QString& field, int limit) {
     return e;
 }
 
+DbError DbError::missingFile(const QString& path) { return fromSqlite(SQLITE_CANTOPEN, path); }
+
 DbError DbError::damaged(const QString& detail, int sqliteCode) {
     return {Kind::Damaged, QStringLiteral("The database file is damaged (%1).").arg(detail), sqliteCode};
 }

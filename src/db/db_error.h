@@ -21,6 +21,7 @@ public:
     DbError(Kind kind, QString description, int sqliteCode = 0);
     // A value longer than its column: the column and the most it takes.
     static DbError tooLong(const QString& field, int limit);
+    static DbError missingFile(const QString& path);
 
     Kind kind() const { return kind_; }
     // The text shown to the user.
