@@ -1,6 +1,7 @@
 #include "picture_list_part.h"
 
 #include "picture_display_part.h"
+#include "picture_names_model.h"
 
 #include "look/drawn_icons.h"
 #include "look/look.h"
@@ -33,6 +34,7 @@ PictureListPart::PictureListPart(QWidget& window, Session& session, Services& se
     combo_->setInsertPolicy(QComboBox::NoInsert);
     combo_->setMaxVisibleItems(20);
     combo_->setGeometry(twRect(560, 1050, PictureDisplayPart::kFrameWidth, 345));
+    combo_->setModel(new PictureNamesModel(session_.Adodc3(), this));
     // Many thousands of names: every row the same height keeps the list fast.
     if (auto* view = qobject_cast<QListView*>(combo_->view()))
         view->setUniformItemSizes(true);
@@ -118,10 +120,11 @@ void PictureListPart::CmdPictures_Click() {
         if (state.FilterByCategory)
             emit filterShown(state.FilterCategory, !window_.isVisible());
 
+        // The names come from the record set just opened (the list's model follows it).
         db::RecordSet& rs = session_.Adodc3().recordset();
         if (rs.recordCount() == 0) {
             const QSignalBlocker block(combo_);
-            combo_->clear();
+            combo_->setCurrentIndex(-1);
             text1_->clear();
             text4_->clear();
             text2_->clear();
@@ -130,14 +133,8 @@ void PictureListPart::CmdPictures_Click() {
             return;
         }
         display_.image()->show();
-        QStringList names;
-        names.reserve(rs.recordCount());
-        for (int p = 1; p <= rs.recordCount(); ++p)
-            names << rs.nameAt(p);
         {
             const QSignalBlocker block(combo_);
-            combo_->clear();
-            combo_->addItems(names);
             combo_->setCurrentIndex(-1);
             combo_->setEditText(findPrompt());
         }

@@ -15,7 +15,9 @@ void DataControl::refresh() {
                                                            "context."));
     auto fresh = std::make_unique<RecordSet>(conn_, source_);
     connect(fresh.get(), &RecordSet::currentChanged, this, &DataControl::currentChanged);
+    emit aboutToReopen();
     rs_ = std::move(fresh);
+    emit reopened();
     emit currentChanged();
 }
 

@@ -27,6 +27,9 @@ public:
     RecordSet& recordset() const;
 
 signals:
+    // The record set is about to be opened again, and was: every position may name another record.
+    void aboutToReopen();
+    void reopened();
     // The current record changed: a move, a find, a refresh, an added or deleted record.
     void currentChanged();
 
