@@ -6,3 +6,4 @@ corvanta_bench(bench_details SOURCES bench_details.cpp LIBS corvanta_app_test_su
 corvanta_bench(bench_add SOURCES bench_add.cpp LIBS corvanta_app_test_support)
 corvanta_bench(bench_refusals SOURCES bench_refusals.cpp LIBS corvanta_imaging corvanta_test_support)
 corvanta_bench(bench_compact SOURCES bench_compact.cpp)
+corvanta_bench(bench_startup SOURCES bench_startup.cpp LIBS corvanta_app_test_support)

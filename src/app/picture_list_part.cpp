@@ -115,8 +115,8 @@ void PictureListPart::CmdPictures_Click() {
             emit sortedByName();
         session_.Adodc3().setRecordSource(db::RecordSource::pictures(sort, category));
         session_.Adodc3().refresh();
-        session_.Adodc1().setRecordSource(db::RecordSource::pictures(sort, category));
-        session_.Adodc1().refresh();
+        // The second record set holds the same rows: taken from the first, not queried again.
+        session_.Adodc1().refreshLike(session_.Adodc3());
         if (state.FilterByCategory)
             emit filterShown(state.FilterCategory, !window_.isVisible());
 

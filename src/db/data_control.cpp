@@ -13,7 +13,17 @@ void DataControl::refresh() {
         throw DbError(DbError::Kind::Other, QStringLiteral("The connection cannot be used to perform this "
                                                            "operation. It is either closed or invalid in this "
                                                            "context."));
-    auto fresh = std::make_unique<RecordSet>(conn_, source_);
+    open(std::make_unique<RecordSet>(conn_, source_));
+}
+
+void DataControl::refreshLike(const DataControl& other) {
+    auto fresh = RecordSet::sameRowsAs(other.recordset());
+    conn_ = other.conn_;
+    source_ = other.source_;
+    open(std::move(fresh));
+}
+
+void DataControl::open(std::unique_ptr<RecordSet> fresh) {
     connect(fresh.get(), &RecordSet::currentChanged, this, &DataControl::currentChanged);
     emit aboutToReopen();
     rs_ = std::move(fresh);

@@ -22,6 +22,9 @@ public:
 
     // Opens the record set again from the database; unsaved edits are dropped. Throws DbError.
     void refresh();
+    // Opens the record set over other's record source and rows as they are now, without querying the
+    // database again. Throws DbError when other is not open.
+    void refreshLike(const DataControl& other);
     bool isOpen() const { return rs_ != nullptr; }
     // The open record set; throws DbError when refresh() has not succeeded.
     RecordSet& recordset() const;
@@ -34,6 +37,8 @@ signals:
     void currentChanged();
 
 private:
+    void open(std::unique_ptr<RecordSet> fresh);
+
     std::shared_ptr<Connection> conn_;
     RecordSource source_;
     std::unique_ptr<RecordSet> rs_;

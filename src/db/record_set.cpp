@@ -44,6 +44,14 @@ RecordSet::RecordSet(std::shared_ptr<Connection> conn, RecordSource source)
     load();
 }
 
+RecordSet::RecordSet(const RecordSet& other, int position)
+    : QObject(), conn_(other.conn_), source_(other.source_), columns_(other.columns_), rows_(other.rows_),
+      pos_(position) {}
+
+std::unique_ptr<RecordSet> RecordSet::sameRowsAs(const RecordSet& other) {
+    return std::unique_ptr<RecordSet>(new RecordSet(other, other.rows_.empty() ? 0 : 1));
+}
+
 RecordSet::~RecordSet() = default;
 
 const char* RecordSet::tableName() const {

@@ -24,6 +24,9 @@ public:
     static constexpr int kPosEOF = -3;
 
     RecordSet(std::shared_ptr<Connection> conn, RecordSource source);
+    // A second cursor over the same rows as other, taken without running the query again; it stands
+    // on the first record.
+    static std::unique_ptr<RecordSet> sameRowsAs(const RecordSet& other);
     ~RecordSet() override;
 
     const RecordSource& source() const { return source_; }
@@ -71,6 +74,7 @@ signals:
     void currentChanged();
 
 private:
+    RecordSet(const RecordSet& other, int position);
     struct Row {
         qint64 id;
         QString name;
