@@ -21,8 +21,19 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 namespace {
+
+const QString kDarkScrollBar = QStringLiteral(
+    "QScrollBar:vertical { background: rgb(53,53,60); width: 12px; margin: 0; }"
+    "QScrollBar::handle:vertical { background: rgb(128,128,128); min-height: 16px; }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+
+// The boxes show which of them has the keyboard focus.
+const QString kFocusMark = QStringLiteral("QLineEdit, QPlainTextEdit { border: 1px solid transparent; }"
+                                          "QLineEdit:focus, QPlainTextEdit:focus { border: 1px solid rgb(255,255,255); }");
 
 // A locked caption box.
 QLineEdit* captionBox(QWidget* parent, const QString& name, const QString& text) {
@@ -71,6 +82,10 @@ void DetailFieldsPart::buildBoxes() {
         if (layout.multiLine) {
             auto* edit = new QPlainTextEdit(&window_);
             edit->setFrameShape(QFrame::NoFrame);
+            // Tab moves on to the next box, as in the single-line boxes.
+            edit->setTabChangesFocus(true);
+            look::colour(edit->verticalScrollBar(), look::kPanel, look::kSilver);
+            edit->verticalScrollBar()->setStyleSheet(kDarkScrollBar);
             bindings_[size_t(layout.index)] = new BoundField(session_.Adodc3(), QLatin1String(layout.field), edit);
             watch(edit->viewport());
             box = edit;
@@ -83,6 +98,7 @@ void DetailFieldsPart::buildBoxes() {
         }
         box->setObjectName(name);
         look::colour(box, look::kPanelLight, look::kBoxText);
+        box->setStyleSheet(kFocusMark);
         box->setFont(look::arial());
         watch(box);
         boxes_[size_t(layout.index)] = box;

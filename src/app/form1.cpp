@@ -73,6 +73,9 @@ Form1::Form1(Services& services, Session& session, WindowHost& host)
 
     monthView1_->setObjectName(QStringLiteral("MonthView1"));
     monthView1_->setGeometry(0, 0, px(2832), px(2256));
+    // The weekday headings need the room a week-number column would take.
+    monthView1_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    monthView1_->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     monthView1_->hide();
 
     menuBar_ = new MenuBarPart(*this);
@@ -93,6 +96,7 @@ Form1::Form1(Services& services, Session& session, WindowHost& host)
         menuBar_->followWidth(width);
         toolBar_->followWidth(width);
         details_->takeDateColours();
+        display_->placeLabelWH();
     });
     toolBarCommands_ = new ToolBarCommands(
         *this, services_, *addSequence_, *pictureCommands_, *viewers_,
@@ -117,6 +121,26 @@ Form1::Form1(Services& services, Session& session, WindowHost& host)
                                       },
                                       [this] { host_.CompactPictureDatabase(); }});
     connectParts();
+    setReadingTabOrder();
+}
+
+void Form1::setReadingTabOrder() {
+    // The list, the navigation, the detail column, the right-hand column, then the categories.
+    const char* const order[] = {
+        "ComboPictXrays", "ComdADOMove3", "ComdADOMove1", "ComdADOMove2", "ComdADOMove4", "TextField16",
+        "TextField11", "TextField15", "TextField20", "TextField14", "TextField13", "TextField0", "TextField7",
+        "TextField9", "TextField1", "TextField2", "TextField3", "TextField8", "TextField10", "ComboGender",
+        "ComboMartStaus", "TextField5", "TextField4", "TextField6", "TextField12", "ComboCategory",
+        "CmdADDCateg", "CmdDeleteCateg", "CheckFilterByCategory"};
+    QWidget* previous = nullptr;
+    for (const char* name : order) {
+        QWidget* w = findChild<QWidget*>(QLatin1String(name));
+        if (!w)
+            continue;
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 void Form1::connectParts() {

@@ -77,6 +77,7 @@ private:
     QString runLoadSteps();
     void applySettings();
     void connectParts();
+    void setReadingTabOrder();
 
     Services& services_;
     Session& session_;

@@ -1,8 +1,8 @@
 #include "form3.h"
 
+#include "maintenance/small_window_surface.h"
 #include "program_pictures.h"
 
-#include "look/gradient_ramp.h"
 #include "look/look.h"
 #include "look/twips.h"
 #include "session/services.h"
@@ -22,8 +22,7 @@
 
 Form3::Form3(Services& services, Session& session)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::Tool),
-      services_(services), session_(session), text1_(new QLineEdit(this)), command1_(new QPushButton(this)),
-      command2_(new QPushButton(this)) {
+      services_(services), session_(session), text1_(new QLineEdit(this)) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("DataBase Password"));
     setFixedSize(px(5760), px(2220));
@@ -35,7 +34,7 @@ Form3::Form3(Services& services, Session& session)
     look::colour(panel, look::kPanelLight, look::kLightText);
 
     auto* icon = new QLabel(panel);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    icon->setPixmap(programPictures::pixmap(programPictures::Picture::Password));
     icon->setGeometry(twRect(180, 420, 600, 600));
     auto* label = new QLabel(QStringLiteral("Enter Password"), panel);
     label->setGeometry(twRect(960, 240, 3000, 300));
@@ -45,16 +44,19 @@ Form3::Form3(Services& services, Session& session)
     text1_->setEchoMode(QLineEdit::Password);
     text1_->setMaxLength(100);
     text1_->setGeometry(twRect(960, 660, 4200, 360));
-    text1_->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(163,163,188); color: rgb(81,81,125); }"));
+    setPasswordLook(QColor(163, 163, 188), QColor(81, 81, 125));
 
-    command1_->setObjectName(QStringLiteral("Command1"));
+    // Picture buttons standing in front of the panel's lower edge.
+    command1_ = look::pictureButton(this, QStringLiteral("Command1"), twRect(1200, 1440, 1350, 420), look::kButtonFace,
+                                    QIcon());
     command1_->setText(QStringLiteral("OK"));
     command1_->setDefault(true);
     command1_->setAutoDefault(true);
-    command1_->setGeometry(twRect(1200, 1440, 1350, 420));
-    command2_->setObjectName(QStringLiteral("Command2"));
+    command2_ = look::pictureButton(this, QStringLiteral("Command2"), twRect(3210, 1440, 1350, 420), look::kButtonFace,
+                                    QIcon());
     command2_->setText(QStringLiteral("Quit"));
-    command2_->setGeometry(twRect(3210, 1440, 1350, 420));
+    command1_->raise();
+    command2_->raise();
     connect(command1_, &QPushButton::clicked, this, &Form3::Command1_Click);
     connect(command2_, &QPushButton::clicked, this, &Form3::Command2_Click);
     connect(text1_, &QLineEdit::returnPressed, this, &Form3::Command1_Click);
@@ -65,10 +67,15 @@ Form3::Form3(Services& services, Session& session)
     }
 }
 
+void Form3::setPasswordLook(const QColor& back, const QColor& text) {
+    // One "*" for each character, the same before and after a wrong attempt.
+    text1_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; lineedit-password-character: 42; }")
+                              .arg(back.name(), text.name()));
+}
+
 void Form3::paintEvent(QPaintEvent*) {
     if (background_.size() != size())
-        background_ = ramp::render(size(), ramp::kSmallWindow, {twips(height()), 30, ramp::Order::BottomUp},
-                                   look::kLightText, programPictures::pixmap(programPictures::Picture::Background));
+        background_ = smallWindowSurface(size(), look::kLightText);
     QPainter(this).drawPixmap(0, 0, background_);
 }
 
@@ -81,8 +88,7 @@ void Form3::Command1_Click() {
         const user_password::Check check = user_password::verify(stored, typed);
         if (check == user_password::Check::NoMatch) {
             text1_->clear();
-            text1_->setStyleSheet(
-                QStringLiteral("QLineEdit { background: rgb(128,0,0); color: rgb(227,227,251); }"));
+            setPasswordLook(QColor(128, 0, 0), look::kLightText);
             text1_->setFocus();
             return;
         }

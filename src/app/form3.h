@@ -27,6 +27,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void setPasswordLook(const QColor& back, const QColor& text);
+
     Services& services_;
     Session& session_;
     QPixmap background_;

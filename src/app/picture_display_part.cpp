@@ -24,6 +24,8 @@
 namespace {
 
 constexpr QPoint kViewFileAt{2235, 1950};
+constexpr int kLabelWHLeft = 5595;
+constexpr int kRightColumnLeft = 6660; // where the captions of the right-hand column begin
 constexpr ramp::Layout kFrameRamp{PictureDisplayPart::kFrameHeight, 1, ramp::Order::TopDown};
 
 // The frame paints its ramp, brighter towards the bottom, from a kept image.
@@ -100,7 +102,7 @@ PictureDisplayPart::PictureDisplayPart(QWidget& window, Session& session, Servic
     labelWH_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labelWH_->setStyleSheet(QStringLiteral("QLabel { color: rgb(192,192,192); background: transparent; "
                                            "border: 1px solid rgb(192,192,192); }"));
-    labelWH_->move(px(5595), px(6165));
+    labelWH_->move(px(kLabelWHLeft), px(6165));
     labelWH_->hide();
 
     viewFile_ = new QLineEdit(QStringLiteral("View File"), frame_);
@@ -144,8 +146,15 @@ void PictureDisplayPart::fitPicture() {
     if (!placeholder_) {
         labelWH_->setText(QStringLiteral(" %1 x %2 ").arg(picture_.width()).arg(picture_.height()));
         labelWH_->adjustSize();
+        placeLabelWH();
         labelWH_->show();
     }
+}
+
+void PictureDisplayPart::placeLabelWH() {
+    const QWidget* window = labelWH_->parentWidget();
+    const int rightEdge = std::min(window->width(), px(kRightColumnLeft)) - 1;
+    labelWH_->move(std::min(px(kLabelWHLeft), rightEdge - labelWH_->width()), labelWH_->y());
 }
 
 void PictureDisplayPart::failDisplay() {

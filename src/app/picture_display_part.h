@@ -26,6 +26,9 @@ public:
     void setPicture(const QImage& image, bool placeholder = false);
     void clearPicture() { setPicture(QImage()); }
     void showPlaceholder();
+    // LabelWH keeps its left at 5595 twips but never reaches past the window's edge or under the
+    // right-hand column: a long size moves it left just enough.
+    void placeLabelWH();
 
     QWidget* frame() const { return frame_; }
     QLabel* image() const { return image_; }

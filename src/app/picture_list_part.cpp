@@ -63,6 +63,9 @@ PictureListPart::PictureListPart(QWidget& window, Session& session, Services& se
         b->setGeometry(twRect(m.left, 0, 270, 270));
         b->setIcon(arrowIcon(m.icon, look::kSilver));
         b->setFlat(true);
+        // Flat, with a light edge while it has the keyboard focus.
+        b->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid transparent; background: transparent; }"
+                                        "QPushButton:focus { border: 1px solid rgb(255,255,255); }"));
         connect(b, &QPushButton::clicked, this, [this, i = m.index] { ComdADOMove_Click(i); });
     }
     text4_ = look::stripBox(strip_, QStringLiteral("Text4"), twRect(600, 0, 700, 270));
@@ -73,6 +76,7 @@ PictureListPart::PictureListPart(QWidget& window, Session& session, Services& se
 
     // Takes the focus from the navigation buttons; it lies below the window's edge.
     commandSetfocus_->setObjectName(QStringLiteral("CommandSetfocus"));
+    commandSetfocus_->setFocusPolicy(Qt::NoFocus); // given the focus by the program only
     commandSetfocus_->setGeometry(0, window.height() + 50, 10, 10);
 
     connect(&session_.Adodc3(), &db::DataControl::currentChanged, this, &PictureListPart::showExtent);

@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -121,6 +122,24 @@ void Form27::centreImage() {
 
 void Form27::Text1_Change() {
     if (const auto interval = slideshow::secondsBoxInterval(text1_->text())) emit intervalChosen(*interval);
+}
+
+void Form27::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        close();
+        break;
+    case Qt::Key_Left:
+        Command2_Click();
+        break;
+    case Qt::Key_Right:
+        Command1_Click();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void Form27::mousePressEvent(QMouseEvent* event) {

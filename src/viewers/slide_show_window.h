@@ -51,6 +51,8 @@ class Form27 : public QWidget {
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Escape leaves as a click does; Left and Right step as Previous and Next.
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
   private:

@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -315,6 +316,26 @@ void Form28::closeEvent(QCloseEvent* event) {
     event->accept();
     // Destroyed by the controller once this handler (and any page still filling) has unwound.
     host_.releaseThumbnailsWindow();
+}
+
+void Form28::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        close();
+        break;
+    case Qt::Key_PageUp:
+        if (command2_->isEnabled())
+            Command2_Click();
+        break;
+    case Qt::Key_PageDown:
+        if (command1_->isEnabled())
+            Command1_Click();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
 }
 
 void Form28::paintEvent(QPaintEvent*) {

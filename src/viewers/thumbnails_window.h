@@ -49,6 +49,8 @@ class Form28 : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Escape closes as the window's close does; Page Up and Page Down turn the page as the buttons do.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     struct Cell {
