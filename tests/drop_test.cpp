@@ -414,3 +414,53 @@ TEST(ProgressWindowOnScreen, ShowsNamesAsTextBlocksTheProgramAndTakesCancel) {
     progress.reset();
     EXPECT_EQ(window.findChild<QProgressDialog*>(), nullptr);
 }
+
+// The program killed in the middle of an import, seen from outside: every picture added before is
+// whole, the one being stored is not there at all, and the next start lists exactly the whole ones.
+TEST(DroppedFilesKilled, EveryPictureAddedSoFarIsWholeAndNoneIsHalf) {
+    QTemporaryDir sources;
+    QStringList files;
+    QList<QByteArray> pictures;
+    for (int i = 0; i < 4; ++i) {
+        // Over a megabyte, so each is stored in more than one part.
+        pictures << testpics::encode(testpics::pattern(700 + i, 700), "bmp");
+        files << sources.path() + QStringLiteral("/p%1.bmp").arg(i);
+        ASSERT_TRUE(testpics::writeFile(files.last(), pictures.last()));
+    }
+    const std::tuple<const char*, int, int> rows[] = {
+        {"record", 1, 0}, // storing the first
+        {"record", 3, 2}, // storing the third
+        {"step", 2, 2},   // between the second and the third
+    };
+    for (const auto& [mode, at, kept] : rows) {
+        SCOPED_TRACE(std::string(mode) + " " + std::to_string(at));
+        TestProgram program;
+        QProcess child;
+        child.start(QStringLiteral(DROP_CHILD),
+                    QStringList{program.folder(), QLatin1String(mode), QString::number(at)} + files);
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+        const auto conn = program.openPictureDb();
+        QStringList expected;
+        for (int i = 0; i < kept; ++i)
+            expected << QStringLiteral("p%1").arg(i);
+        EXPECT_EQ(storedNames(conn), expected);
+        for (int i = 0; i < kept; ++i) {
+            const Stored s = storedIn(conn, expected[i]);
+            EXPECT_EQ(s.bytes, pictures[i]) << i;
+            EXPECT_EQ(s.size, QString::number(pictures[i].size()));
+        }
+        db::Statement orphans(*conn, QStringLiteral("SELECT count(*) FROM PictureData WHERE ID NOT IN "
+                                                    "(SELECT ID FROM Pictures)"));
+        ASSERT_TRUE(orphans.step());
+        EXPECT_EQ(orphans.int64(0), 0);
+        db::Statement check(*conn, QStringLiteral("PRAGMA integrity_check"));
+        ASSERT_TRUE(check.step());
+        EXPECT_EQ(check.text(0), QStringLiteral("ok"));
+
+        program.start();
+        EXPECT_EQ(comboItems(program.form().pictureList().combo()), expected);
+        EXPECT_TRUE(program.dialogs.messages.empty());
+    }
+}

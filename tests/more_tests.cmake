@@ -23,3 +23,9 @@ corvanta_test(hardening_test SOURCES hardening_test.cpp LIBS corvanta_app_test_s
 corvanta_test(export_test SOURCES export_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(external_viewers_test SOURCES external_viewers_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(drop_test SOURCES drop_test.cpp LIBS corvanta_app_test_support)
+# The kill test of dropped files runs drop_child: the controller on a folder, killed in the middle of
+# the import.
+add_executable(drop_child drop_child.cpp)
+target_link_libraries(drop_child PRIVATE corvanta_app_test_support)
+target_compile_definitions(drop_test PRIVATE DROP_CHILD="$<TARGET_FILE:drop_child>")
+add_dependencies(drop_test drop_child)
