@@ -157,7 +157,7 @@ TEST_F(DropPictures, MixedSetAddsThePicturesAndSummarisesWhatItLeftOut) {
                              "Duplicate name: 2 files (SUNSET.jpg, Harbour.gif)\n"
                              "Unreadable: 2 files (empty.gif (empty), gone.png (not found))\n"
                              "Too large: 1 file (huge.bmp)\n"
-                             "Unsupported: 3 files (notes.txt (not a picture), Holiday (folder), "
+                             "Unsupported: 3 files (notes.txt (cannot be shown), Holiday (folder), "
                              "shortcut.png (link))\n"
                              "Refused: 1 file (%1 (Picture name longer than 150 characters))")
                   .arg(tooLongName));

@@ -168,7 +168,7 @@ void DroppedFilesImport::addOne(const QUrl& url, const PictureImporter::Options&
         summary.skipped(Reason::TooLarge, fileName);
         return;
     case Outcome::Unsupported:
-        summary.skipped(Reason::Unsupported, fileName, QStringLiteral("not a picture"));
+        summary.skipped(Reason::Unsupported, fileName, QStringLiteral("cannot be shown"));
         return;
     case Outcome::Refused:
         summary.skipped(Reason::Refused, fileName, refusedDetail(*result.refusal));
