@@ -314,6 +314,31 @@ TEST(OneDroppedFile, IsAddedAsAddPictureAddsIt) {
     }
 }
 
+TEST_F(DropPictures, OneDroppedFolderLinkOrPipeIsLeftOutAndSaidSo) {
+    start(false);
+    const QString target = source(QStringLiteral("real.png"), png(8, 8));
+    const QString folder = sources.path() + QStringLiteral("/Album");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString link = sources.path() + QStringLiteral("/alias.png");
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString pipe = sources.path() + QStringLiteral("/pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const std::pair<QString, const char*> rows[] = {
+        {folder, "Album (folder)"}, {link, "alias.png (link)"}, {pipe, "pipe.png (not a file)"}};
+    for (const auto& [path, said] : rows) {
+        program.dialogs.clear();
+        drop({path});
+        EXPECT_EQ(
+            program.dialogs.messageTexts(),
+            QStringList{
+                QStringLiteral("Added 0 of 1 file.\n\nUnsupported: 1 file (%1)").arg(QLatin1String(said))});
+        EXPECT_TRUE(program.dialogs.progresses.empty());
+        EXPECT_TRUE(program.dialogs.openFilters.empty());
+    }
+    EXPECT_TRUE(names().isEmpty());
+    expectCleanedUp();
+}
+
 // Through the window's own drag and drop events: files are taken as a copy wherever they land, a
 // text box included, and nothing is taken while a command runs.
 TEST_F(DropPictures, DroppedAsCopiesAnywhereOnTheWindowAndNeverDuringACommand) {

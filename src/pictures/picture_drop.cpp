@@ -72,9 +72,11 @@ void PictureDrop::dropFiles(const QList<QUrl>& urls) {
         qCWarning(lcPictures) << "files dropped while a command ran were not added:" << urls.size();
         return;
     }
+    // One plain file is Add Picture with that file chosen. A folder, a link or a pipe is left out
+    // and said so, as in a drop of several (reading a pipe could wait for ever).
     if (urls.size() == 1 && urls[0].isLocalFile()) {
         const QFileInfo info(urls[0].toLocalFile());
-        if (!info.isSymLink() && !info.isDir()) {
+        if (!info.isSymLink() && info.isFile()) {
             addSequence_.addFile(info.filePath());
             return;
         }
