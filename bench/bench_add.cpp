@@ -9,8 +9,10 @@
 #include "db/record_set.h"
 #include "pictures/add_rules.h"
 #include "pictures/add_sequence.h"
+#include "pictures/picture_drop.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -153,7 +155,99 @@ void BM_ConvertAndAdd24MP(benchmark::State& state) {
     state.counters["encoder_share"] = (encodeMs / kRounds) / perAdd;
 }
 
+// The process's resident memory now, in MB.
+double residentMB() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(::sysconf(_SC_PAGESIZE)) / 1e6 : 0;
+}
+
+void removeAllPictures(TestProgram& program) {
+    db::RecordSet& rs = program.session().Adodc3().recordset();
+    while (rs.recordCount() > 0) {
+        rs.moveFirst();
+        rs.deleteCurrent();
+    }
+    program.form().pictureList().CmdPictures_Click();
+    program.dialogs.clear();
+}
+
+// 200 BMP pictures of 2 MB each (compression off) dropped on the window at once, against the same
+// files added one by one through the add sequence, in the same run and on the same database. The
+// progress window's share is its event processing at each step. Memory is sampled at every step:
+// rss_growth_MB is how far it rose above its level after the first 10 files.
+void BM_Drop200x2MB_vs_OneByOne(benchmark::State& state) {
+    constexpr int kFiles = 200;
+    QTemporaryDir dir;
+    QList<QUrl> urls;
+    QStringList paths;
+    for (int i = 0; i < kFiles; ++i) {
+        // 816 x 816 at 24 bits: 2.0 MB each, every file its own picture.
+        const QImage picture = testpics::pattern(816, 816).mirrored(i % 2, i % 3 == 0);
+        paths << sourceFile(dir, QStringLiteral("picture%1.bmp").arg(i, 3, 10, QLatin1Char('0')), picture);
+        urls << QUrl::fromLocalFile(paths.last());
+    }
+    TestProgram program;
+    program.start();
+    program.form().CheckCompress().setChecked(false);
+    // Grow the database file once, so neither way pays for it.
+    program.form().pictureDrop().dropFiles(urls);
+    removeAllPictures(program);
+
+    double dropMs = 0, oneByOneMs = 0, rssAfter10 = 0, rssMax = 0, rssGrowth = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        const auto dropAll = [&] {
+            program.dialogs.onProgressStep = [&](int done) {
+                QCoreApplication::processEvents();
+                const double rss = residentMB();
+                if (done == 10) rssAfter10 = rssMax = rss;
+                if (done > 10) rssMax = std::max(rssMax, rss);
+            };
+            QElapsedTimer t;
+            t.start();
+            program.form().pictureDrop().dropFiles(urls);
+            dropMs += double(t.nsecsElapsed()) / 1e6;
+            program.dialogs.onProgressStep = nullptr;
+            if (program.form().pictureList().combo()->count() != kFiles ||
+                program.dialogs.messageTexts() != QStringList{QStringLiteral("Added 200 of 200 files.")})
+                state.SkipWithError("the drop did not add every picture");
+            rssGrowth = std::max(rssGrowth, rssMax - rssAfter10);
+        };
+        const auto addEach = [&] {
+            QElapsedTimer t;
+            t.start();
+            for (const QString& path : paths) {
+                program.dialogs.openAnswers.push_back(path);
+                program.form().addSequence().CmdPicturesXraysOpen_Click();
+            }
+            oneByOneMs += double(t.nsecsElapsed()) / 1e6;
+            if (program.form().pictureList().combo()->count() != kFiles || !program.dialogs.messages.empty())
+                state.SkipWithError("adding one by one did not add every picture");
+        };
+        // Alternate which goes first, so neither always finds the database warmer.
+        state.PauseTiming();
+        for (int round = 0; round < 2; ++round) {
+            ((round + iteration) % 2 == 0) ? dropAll() : addEach();
+            removeAllPictures(program);
+        }
+        state.ResumeTiming();
+        ++iteration;
+    }
+    const double n = double(state.iterations());
+    state.counters["files"] = kFiles;
+    state.counters["file_MB"] = double(QFile(paths.first()).size()) / 1e6;
+    state.counters["drop_ms"] = dropMs / n;
+    state.counters["one_by_one_ms"] = oneByOneMs / n;
+    state.counters["ratio"] = dropMs / oneByOneMs;
+    state.counters["rss_after_10_MB"] = rssAfter10;
+    state.counters["rss_growth_MB"] = rssGrowth;
+    state.counters["rss_max_MB"] = rssMax;
+}
+
 } // namespace
 
+BENCHMARK(BM_Drop200x2MB_vs_OneByOne)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Add50MB_vs_CopySync)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_ConvertAndAdd24MP)->Unit(benchmark::kMillisecond)->Iterations(4);

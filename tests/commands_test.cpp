@@ -8,6 +8,7 @@
 #include "app/categories_part.h"
 #include "pictures/add_sequence.h"
 #include "pictures/picture_commands.h"
+#include "pictures/picture_drop.h"
 #include "session/session.h"
 #include "viewers/viewers_part.h"
 
@@ -116,6 +117,21 @@ TEST(CommandsCannotBeCutInHalf, CloseWhileADialogIsOpen) {
              c.form().addSequence().CmdPicturesXraysOpen_Click();
          },
          [](Commands& c) { EXPECT_EQ(c.storedCount(), 4); }},
+        {"progress of dropped files",
+         [](Commands& c) {
+             QList<QUrl> urls;
+             for (const char* name : {"D.png", "E.png", "F.png"})
+                 urls << QUrl::fromLocalFile(c.source(QLatin1String(name), png(8, 8)));
+             c.program.dialogs.onProgressStep = [&c](int done) {
+                 if (done == 1)
+                     c.closeWindowMeanwhile();
+             };
+             c.form().pictureDrop().dropFiles(urls);
+         },
+         [](Commands& c) {
+             EXPECT_EQ(c.storedCount(), 6);
+             EXPECT_EQ(c.program.dialogs.messageTexts(), QStringList{"Added 3 of 3 files."});
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -123,6 +139,7 @@ TEST(CommandsCannotBeCutInHalf, CloseWhileADialogIsOpen) {
         row.run(c);
         c.program.dialogs.onMessage = nullptr;
         c.program.dialogs.onInput = nullptr;
+        c.program.dialogs.onProgressStep = nullptr;
         // Returned: now the close goes ahead and ends the program.
         QTRY_COMPARE(c.program.exitCodes().size(), size_t(1));
         EXPECT_EQ(c.program.module().mainWindow(), nullptr);
@@ -163,6 +180,11 @@ TEST(EditsAreNeverDropped, EveryCommandSavesFirstOrStops) {
              c.form().pictureCommands().CmdPicturesXraysRname_Click();
          }},
         {"remove", {}, [](Commands& c) { c.form().pictureCommands().CmdPicturesXraysCut_Click(); }},
+        {"drop", {}, [](Commands& c) {
+             c.form().pictureDrop().dropFiles({QUrl::fromLocalFile(c.source(QStringLiteral("D.png"), png(8, 8))),
+                                               QUrl::fromLocalFile(c.source(QStringLiteral("E.png"), png(8, 8)))});
+             EXPECT_TRUE(c.program.dialogs.progresses.empty());
+         }},
         {"category filter", {}, [](Commands& c) {
              c.form().categories().combo()->setEditText(QStringLiteral("Cats"));
              QTest::mouseClick(c.form().categories().filterBox(), Qt::LeftButton);

@@ -34,3 +34,10 @@ add_test(NAME installed_tree COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR
          -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installed_tree -DVERSION=${PROJECT_VERSION}
          -P ${CMAKE_CURRENT_SOURCE_DIR}/check_install.cmake)
 set_tests_properties(installed_tree PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED: desktop-file-validate")
+corvanta_test(drop_test SOURCES drop_test.cpp LIBS corvanta_app_test_support)
+# The kill test of dropped files runs drop_child: the controller on a folder, killed in the middle of
+# the import.
+add_executable(drop_child drop_child.cpp)
+target_link_libraries(drop_child PRIVATE corvanta_app_test_support)
+target_compile_definitions(drop_test PRIVATE DROP_CHILD="$<TARGET_FILE:drop_child>")
+add_dependencies(drop_test drop_child)

@@ -19,6 +19,7 @@
 #include "pictures/add_sequence.h"
 #include "pictures/browser_pane.h"
 #include "pictures/external_viewers.h"
+#include "pictures/picture_drop.h"
 #include "pictures/picture_commands.h"
 #include "pictures/picture_export.h"
 #include "session/command_tracker.h"
@@ -85,6 +86,7 @@ Form1::Form1(Services& services, Session& session, WindowHost& host)
     sidePanel_ = new SidePanelPart(*this);
     navigator_ = std::make_unique<MainWindowNavigator>(*this, *list_, *display_, *timer3_, CheckCompress());
     addSequence_ = new AddSequence(*this, session_, services_, *navigator_);
+    pictureDrop_ = new PictureDrop(*this, session_, services_, *navigator_, *addSequence_);
     pictureCommands_ = new PictureCommands(*this, session_, services_, *navigator_);
     pictureExport_ = new PictureExport(*this, session_, services_, *navigator_);
     externalViewers_ = new ExternalViewers(*this, session_, services_, *navigator_);

@@ -20,6 +20,7 @@ class ToolBarPart;
 class WindowLayoutPart;
 class PictureCommands;
 class PictureDisplayPart;
+class PictureDrop;
 class PictureExport;
 class PictureListPart;
 class PictureNavigator;
@@ -50,6 +51,7 @@ public:
     PictureDisplayPart& pictureDisplay() { return *display_; }
     ViewersPart& viewers() { return *viewers_; }
     AddSequence& addSequence() { return *addSequence_; }
+    PictureDrop& pictureDrop() { return *pictureDrop_; }
     PictureCommands& pictureCommands() { return *pictureCommands_; }
     PictureExport& pictureExport() { return *pictureExport_; }
     ExternalViewers& externalViewers() { return *externalViewers_; }
@@ -91,6 +93,7 @@ private:
     PictureListPart* list_;
     std::unique_ptr<MainWindowNavigator> navigator_;
     AddSequence* addSequence_;
+    PictureDrop* pictureDrop_;
     PictureCommands* pictureCommands_;
     PictureExport* pictureExport_;
     ExternalViewers* externalViewers_;

@@ -46,7 +46,11 @@ bool saveJpeg(const QImage& image, const QString& path, int quality) {
 std::optional<QByteArray> convertFileToJpegBytes(const QString& sourcePath, int quality) {
     QFile file(sourcePath);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = encodeJpeg(decodeWithQt(file.readAll(), QSize(), nullptr), quality);
+    return convertBytesToJpeg(file.readAll(), quality);
+}
+
+std::optional<QByteArray> convertBytesToJpeg(const QByteArray& fileBytes, int quality) {
+    QByteArray bytes = encodeJpeg(decodeWithQt(fileBytes, QSize(), nullptr), quality);
     if (bytes.isEmpty()) return std::nullopt;
     return bytes;
 }

@@ -19,6 +19,9 @@ bool saveJpeg(const QImage& image, const QString& path, int quality);
 // cap, as JPEG bytes with quality clamped to 1..100; nullopt when it cannot be read or encoded.
 std::optional<QByteArray> convertFileToJpegBytes(const QString& sourcePath, int quality);
 
+// As convertFileToJpegBytes, from a picture file's bytes already read.
+std::optional<QByteArray> convertBytesToJpeg(const QByteArray& fileBytes, int quality);
+
 // As convertFileToJpegBytes, written at destinationPath as saveJpeg does.
 bool convertToJpeg(const QString& sourcePath, const QString& destinationPath, int quality);
 

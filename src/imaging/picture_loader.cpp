@@ -36,6 +36,10 @@ QImage PictureLoader::loadBytes(const QByteArray& bytes, const QString& typeHint
     return decode(bytes, typeHint, typeHint, QSize(), nullptr);
 }
 
+QImage PictureLoader::loadBytesQuietly(const QByteArray& bytes, const QString& typeHint) {
+    return decode(bytes, typeHint, QString(), QSize(), nullptr);
+}
+
 QImage PictureLoader::loadScaled(const QString& path, const QSize& box, QSize* naturalSize) {
     return decode(readFile(path), path, path, box, naturalSize);
 }
@@ -58,7 +62,8 @@ QImage PictureLoader::viaMagick(const QByteArray& bytes, const QString& name, co
     host_.ensureCreated();
     QImage image = decodeWithMagick(bytes, magickCoderFor(name), naturalSize);
     if (image.isNull()) {
-        host_.reportLoadFailed(reportAs);
+        if (!reportAs.isEmpty())
+            host_.reportLoadFailed(reportAs);
         return {};
     }
     return fitInto(image, box);

@@ -24,6 +24,9 @@ class PictureLoader {
     // what loadFailed reports.
     QImage loadBytes(const QByteArray& bytes, const QString& typeHint);
 
+    // As loadBytes, but a failure is only returned, never reported: the caller tells the user.
+    QImage loadBytesQuietly(const QByteArray& bytes, const QString& typeHint);
+
     // The picture fitted into box keeping its proportions (pictures already smaller keep their
     // size), decoded at reduced size where the format allows. *naturalSize, when given, receives
     // the full size, or an invalid size on failure.
@@ -34,7 +37,7 @@ class PictureLoader {
                            QSize* naturalSize);
 
   private:
-    // name decides the route; reportAs is what loadFailed names.
+    // name decides the route; reportAs is what loadFailed names (empty: nothing is reported).
     QImage decode(const QByteArray& bytes, const QString& name, const QString& reportAs, const QSize& box,
                   QSize* naturalSize);
     QImage viaMagick(const QByteArray& bytes, const QString& name, const QString& reportAs, const QSize& box,

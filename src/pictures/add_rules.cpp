@@ -47,6 +47,18 @@ QString largeFileQuestion(qint64 length, const QLocale& locale) {
                           "keep the System running efficiently. Do you want to Proceed?");
 }
 
+QString largeFilesQuestion(int count, qint64 totalLength, const QLocale& locale) {
+    const QString question =
+        count == 1 ? largeFileQuestion(totalLength, locale)
+                   : QStringLiteral("You are Loading %1 Files of more than 3 MB, %2 MB in all, and Compression "
+                                    "Option is OFF. It is recommended to Compress large Files to keep the "
+                                    "System running efficiently. Do you want to Proceed?")
+                         .arg(count)
+                         .arg(megabytesText(totalLength, locale));
+    return question + (count == 1 ? QStringLiteral("\n\nYes adds it as it is; No leaves it out.")
+                                  : QStringLiteral("\n\nYes adds them as they are; No leaves them out."));
+}
+
 QString openFilterText() {
     static const char* const pairs[][2] = {
         {"All Supported Files (*.*)", "*.*"},

@@ -25,6 +25,9 @@ QString megabytesText(qint64 length, const QLocale& locale = QLocale());
 
 // The whole "Large File Alert" question for a file of that length.
 QString largeFileQuestion(qint64 length, const QLocale& locale = QLocale());
+// The same question asked once for several files at a time: how many and their length together.
+// Yes stores them as they are, No leaves them out.
+QString largeFilesQuestion(int count, qint64 totalLength, const QLocale& locale = QLocale());
 inline QString largeFileTitle() {
     return QStringLiteral("Large File Alert");
 }

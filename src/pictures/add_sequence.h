@@ -1,7 +1,8 @@
 #pragma once
 // The add sequence (CmdPicturesXraysOpen): a picture file, or the clipboard's picture, becomes a new
 // picture record, which is then selected in the list.
-#include <QByteArray>
+#include "picture_importer.h"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -11,9 +12,6 @@ class PictureNavigator;
 class QWidget;
 class Session;
 struct Services;
-namespace db {
-class DbError;
-}
 
 class AddSequence : public QObject {
     Q_OBJECT
@@ -24,42 +22,30 @@ class AddSequence : public QObject {
     void CmdPicturesXraysOpen_Click();
     // The paste command: sets the flag and runs the sequence.
     void pastePicture();
+    // The sequence with path chosen in place of the open dialog (a single file dropped on the window).
+    void addFile(const QString& path);
 
     bool bPasteFromClipboard() const { return paste_; }
     void setPasteFromClipboard(bool on) { paste_ = on; }
 
   private:
     class CleanUp;
-    // What is added: a chosen file, or a pasted picture (named path "<name>.bmp" for the rules; it
-    // is never written to a file).
-    struct Source {
-        QString path;
-        QString name;
-        bool pasted = false;
-        QImage pastedPicture;
-        QByteArray pastedBmp; // the pasted picture as a BMP file's bytes
-    };
-    // The bytes that go into the record, and the type they are stored as.
-    struct Stored {
-        QByteArray bytes;
-        QString extension;
-    };
 
-    // Each returns false or nothing when the sequence ends there.
-    bool chooseFile(Source& source);
-    bool takeClipboardPicture(Source& source);
-    std::optional<Stored> decideStored(const Source& source);
-    // The file's bytes as they are; nothing (reported) when it is empty or cannot be read whole.
-    std::optional<Stored> storedAsIs(const Source& source);
-    void store(const QString& name, Stored stored);
+    // chosen: the file to add; none: the open dialog asks (or the clipboard, while pasting).
+    void run(std::optional<QString> chosen);
+    // Each returns false when the sequence ends there.
+    bool chooseFile(PictureImporter::Source& source);
+    bool takeClipboardPicture(PictureImporter::Source& source);
+    void report(const PictureImporter::Source& source, const PictureImporter::Result& result);
+    bool askLargeFile(qint64 length);
     void reportNotFound(const QString& path);
     void refuse(const db::DbError& error);
-    void selectAdded(const QString& name);
     void showCurrentIfAny();
 
     QWidget& window_;
     Session& session_;
     Services& services_;
     PictureNavigator& navigator_;
+    PictureImporter importer_;
     bool paste_ = false;
 };

@@ -1,6 +1,9 @@
 #pragma once
 // Every message box, input box and file dialog of the program goes through this seam.
+#include "session/progress.h"
+
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -22,6 +25,9 @@ public:
     virtual QString openFile(QWidget* parent, const QString& filter) = 0;
     virtual QString saveFile(QWidget* parent, const QString& proposedName, const QString& defaultExt) = 0;
     virtual void beep() = 0;
+    // A progress window over parent for a command working through total items; it goes when the
+    // returned object does. The program's own window unless a test replaces it.
+    virtual std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, int total);
 };
 
 inline const QString& programTitle() {

@@ -42,6 +42,37 @@ QString FakeDialogs::saveFile(QWidget*, const QString& proposedName, const QStri
     return r;
 }
 
+namespace {
+
+// Records into the FakeDialogs that made it; cancelled from the scripted step on.
+class FakeProgress : public Progress {
+  public:
+    FakeProgress(FakeDialogs& dialogs, size_t index) : dialogs_(dialogs), index_(index) {}
+    ~FakeProgress() override { dialogs_.progresses[index_].closed = true; }
+    void step(int done, const QString& current) override {
+        FakeDialogs::ProgressShown& shown = dialogs_.progresses[index_];
+        shown.steps.push_back(done);
+        shown.currents << current;
+        if (dialogs_.cancelProgressAt >= 0 && done >= dialogs_.cancelProgressAt)
+            cancelled_ = true;
+        if (dialogs_.onProgressStep)
+            dialogs_.onProgressStep(done);
+    }
+    bool cancelled() const override { return cancelled_; }
+
+  private:
+    FakeDialogs& dialogs_;
+    size_t index_;
+    bool cancelled_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<Progress> FakeDialogs::progress(QWidget*, const QString& title, int total) {
+    progresses.push_back({title, total, {}, {}, false});
+    return std::make_unique<FakeProgress>(*this, progresses.size() - 1);
+}
+
 QStringList FakeDialogs::messageTexts() const {
     QStringList out;
     for (const auto& m : messages)
@@ -54,5 +85,6 @@ void FakeDialogs::clear() {
     inputs.clear();
     openFilters.clear();
     saveRequests.clear();
+    progresses.clear();
     beeps = 0;
 }

@@ -40,12 +40,27 @@ public:
     std::function<void(const Message&)> onMessage;
     std::function<void(const Input&)> onInput;
 
+    // Progress windows asked for, in order, with every step shown in them.
+    struct ProgressShown {
+        QString title;
+        int total = 0;
+        std::vector<int> steps;    // the done counts shown
+        QStringList currents;      // what came next at each step
+        bool closed = false;
+    };
+    std::vector<ProgressShown> progresses;
+    // The user presses Cancel while the window shows done (-1: never).
+    int cancelProgressAt = -1;
+    // Run at each step, e.g. to do what a user or the system could do meanwhile.
+    std::function<void(int done)> onProgressStep;
+
     MsgResult message(QWidget*, const QString& text, const QString& title, MsgButtons buttons,
                       MsgIcon icon) override;
     QString inputBox(QWidget*, const QString& prompt, const QString& title, const QString& defaultText) override;
     QString openFile(QWidget*, const QString& filter) override;
     QString saveFile(QWidget*, const QString& proposedName, const QString& defaultExt) override;
     void beep() override { ++beeps; }
+    std::unique_ptr<Progress> progress(QWidget*, const QString& title, int total) override;
 
     QStringList messageTexts() const;
     void clear();
