@@ -367,18 +367,36 @@ TEST_F(AddPictures, DuplicateNameInAnyCaseRefusedAndNothingLeftPending) {
     EXPECT_EQ(list().listText(), QStringLiteral("Lake"));
 }
 
-TEST_F(AddPictures, NameLongerThanTheColumnRefusedWithDescription) {
+// A name over 150 characters is refused saying so, and the list, the picture and its position
+// still agree on the picture shown before.
+TEST_F(AddPictures, NameLongerThanTheColumnRefusedSayingSo) {
+    program.addPicture(QStringLiteral("A"), png(8, 8), QStringLiteral("PNG"));
+    program.addPicture(QStringLiteral("B"), png(12, 10), QStringLiteral("PNG"));
     start(false);
+    list().setListIndex(1);
+    program.dialogs.clear();
     const QString name(151, QLatin1Char('n'));
     add(source(name + QStringLiteral(".png"), png(8, 8)));
     ASSERT_EQ(program.dialogs.messages.size(), 1u);
-    EXPECT_FALSE(program.dialogs.messages[0].text.isEmpty());
-    EXPECT_NE(program.dialogs.messages[0].text, add_rules::duplicateNameText());
-    EXPECT_EQ(count(), 0);
+    EXPECT_TRUE(program.dialogs.messages[0].text.endsWith(
+        QStringLiteral("The Picture name is too long: 150 characters at most.")));
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(list().listText(), QStringLiteral("B"));
+    EXPECT_EQ(list().text2()->text(), QStringLiteral("2 / 2"));
+    EXPECT_EQ(form().pictureDisplay().picture().size(), QSize(12, 10));
     // 150 characters fit.
     add(source(QString(150, QLatin1Char('n')) + QStringLiteral(".png"), png(8, 8)));
-    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(count(), 3);
     expectCleanedUp();
+}
+
+// Names are the same without regard to case in every alphabet.
+TEST_F(AddPictures, DuplicateInAnyAlphabetRefused) {
+    program.addPicture(QStringLiteral("Ünïcødé Ωμέγα 猫"), png(8, 8), QStringLiteral("PNG"));
+    start(false);
+    add(source(QStringLiteral("ünïcødé ωμέγα 猫.png"), png(8, 8)));
+    EXPECT_EQ(program.dialogs.messageTexts(), QStringList{add_rules::duplicateNameText()});
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(AddPictures, NewPictureSelectedAtItsSortedPlaceEvenWithApostrophe) {

@@ -62,7 +62,7 @@ bool MenuBarPart::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::MouseMove:
             setFileLook(kFileHover, label3_->font().bold());
-            break;
+            return true; // not on to the bar, whose moves put the resting colour back
         case QEvent::MouseButtonPress:
             setFileLook(label3_->palette().color(QPalette::WindowText), true);
             break;

@@ -1,0 +1,423 @@
+// The main window as a whole: the tool bar and its command map, the side panel, the JPEG slider,
+// the two widths and the options, the keyboard.
+#include "support/test_pictures.h"
+#include "support/test_program.h"
+
+#include "app/form1.h"
+#include "app/jpeg_quality_slider.h"
+#include "app/menu_bar_part.h"
+#include "app/picture_display_part.h"
+#include "app/picture_list_part.h"
+#include "app/side_panel_part.h"
+#include "app/tool_bar_part.h"
+#include "app/window_layout_part.h"
+#include "look/twips.h"
+#include "pictures/browser_pane.h"
+#include "session/session.h"
+#include "viewers/slide_show_window.h"
+#include "viewers/thumbnails_window.h"
+#include "viewers/viewers_part.h"
+
+#include "db/data_control.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QCalendarWidget>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray png(int w, int h) { return testpics::encode(testpics::pattern(w, h), "png"); }
+
+// A started program holding pictures "A", "B" and "C".
+struct Window {
+    explicit Window(int pictures = 3) {
+        for (int i = 0; i < pictures; ++i)
+            program.addPicture(QString(QChar('A' + i)), png(40, 30), QStringLiteral("PNG"), QStringLiteral("Cats"));
+        program.start();
+        program.dialogs.clear();
+    }
+    Form1& form() { return program.form(); }
+    SidePanelPart& panel() { return form().sidePanel(); }
+    QString storedSetting(int ordinal) {
+        db::RecordSet rs(program.openSettingsDb(), db::RecordSource::options());
+        rs.setAbsolutePosition(1);
+        return rs.value(ordinal).toString();
+    }
+    // The pointer moving over w, with no button held.
+    void moveOver(QWidget* w, QPoint at = {3, 3}) {
+        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(w, &move);
+    }
+
+    TestProgram program;
+};
+
+// A started program whose window opens at a stored width.
+void startAtWidth(TestProgram& program, const char* width) {
+    program.start();
+    program.setSetting(5, QLatin1String(width));
+    program.module().state().ExitOnUnload = false;
+    program.module().ReloadMainWindow();
+}
+
+} // namespace
+
+// ---- the tool bar ---------------------------------------------------------------------------
+
+TEST(ToolBar, ButtonsStandAtTheirPlacesInTheirOrder) {
+    Window w;
+    ToolBarPart& bar = w.form().toolBar();
+    EXPECT_EQ(bar.toolBar()->geometry(), QRect(0, px(360), w.form().width(), px(470)));
+    EXPECT_EQ(bar.strip()->geometry(), QRect(0, px(830), w.form().width(), px(30)));
+    const struct {
+        int index, left;
+        const char* tip;
+    } places[] = {{1, 48, "Add Picture"},        {0, 372, "Paste Picture from Clipboard"},
+                  {3, 696, "Rename Picture"},    {2, 1008, "Delete Picture"},
+                  {4, 1320, "Full Screen"},      {6, 1656, "Slide Show"},
+                  {7, 1968, "Thumbnails"},       {5, 2292, "View in Editor"},
+                  {10, 2616, "View in MSPaint"}, {11, 2928, "View in Browser"},
+                  {9, 3252, "Help"}};
+    for (const auto& p : places) {
+        QLabel* b = bar.button(p.index);
+        ASSERT_NE(b, nullptr) << p.index;
+        EXPECT_EQ(b->geometry(), twRect(p.left, 24, 288, 288)) << p.index;
+        EXPECT_EQ(b->toolTip(), QLatin1String(p.tip)) << p.index;
+        EXPECT_FALSE(b->pixmap().isNull()) << p.index;
+    }
+    EXPECT_EQ(bar.button(8), nullptr);
+}
+
+TEST(ToolBar, HeldButtonKeepsTheWholeBarInItsBrighterRamp) {
+    Window w;
+    ToolBarPart& bar = w.form().toolBar();
+    QLabel* rename = bar.button(3);
+    QTest::mousePress(rename, Qt::LeftButton);
+    EXPECT_TRUE(bar.pressedLook());
+    // Released off the button: the bar rests again and nothing runs.
+    QTest::mouseRelease(rename, Qt::LeftButton, {}, QPoint(-20, 5));
+    EXPECT_FALSE(bar.pressedLook());
+    EXPECT_TRUE(w.program.dialogs.inputs.empty());
+}
+
+// Every index runs the command the map gives it; the pane over the picture is hidden first where
+// the map says so.
+TEST(ToolBar, EveryButtonRunsItsCommand) {
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    const struct {
+        int index;
+        std::function<bool(Window&)> ran;
+    } rows[] = {
+        {0, [](Window& w) {
+             return w.program.dialogs.messageTexts() == QStringList{"There is No Valid Picture Data on the Clipboard"};
+         }},
+        {1, [](Window& w) { return w.program.dialogs.openFilters.size() == 1; }},
+        {2, [](Window& w) { return w.program.dialogs.messageTexts() == QStringList{"Remove Picture from the DataBase?"}; }},
+        {3, [](Window& w) { return w.program.dialogs.inputs.size() == 1 && w.program.dialogs.inputs[0].title == "Rename Picture"; }},
+        {4, [](Window& w) {
+             Form27* s = w.form().viewers().slideShowWindow();
+             return s && s->isVisible() && !s->Command3()->isVisible();
+         }},
+        {5, [](Window& w) {
+             return w.program.shell.opened.size() == 1 && w.program.shell.opened[0].endsWith("/TmpPic.png");
+         }},
+        {6, [](Window& w) { return w.form().Timer3().isActive(); }},
+        {7, [](Window& w) { return QTest::qWaitFor([&] { return w.program.module().thumbnailsWindow() != nullptr; }); }},
+        {9, [](Window& w) { return w.form().browserPane().isPaneVisible(); }},
+        {10, [](Window& w) {
+             return w.program.shell.started.size() == 1 && w.program.shell.started[0].program == "/bin/true" &&
+                    w.program.shell.started[0].arguments == QStringList{"TmpPic.png"};
+         }},
+        {11, [](Window& w) { return w.form().browserPane().isPaneVisible(); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.index);
+        Window w;
+        QSettings ini(w.program.path("Corvanta.ini"), QSettings::IniFormat);
+        ini.setValue("Programs/Paint", "/bin/true");
+        ini.sync();
+        w.form().pictureList().setListIndex(0);
+        QGuiApplication::clipboard()->clear();
+        w.program.dialogs.clear();
+        w.program.dialogs.messageAnswers.push_back(MsgResult::No); // the remove question
+        QTest::mouseClick(w.form().toolBar().button(r.index), Qt::LeftButton);
+        EXPECT_TRUE(r.ran(w));
+    }
+}
+
+TEST(ToolBar, ViewerButtonsDoNothingWithoutPictures) {
+    Window w(0);
+    for (int index : {10, 11})
+        QTest::mouseClick(w.form().toolBar().button(index), Qt::LeftButton);
+    EXPECT_EQ(w.program.dialogs.beeps, 0);
+    EXPECT_TRUE(w.program.shell.started.empty());
+    EXPECT_FALSE(w.form().browserPane().isPaneVisible());
+}
+
+// ---- the side panel -------------------------------------------------------------------------
+
+TEST(SidePanel, OpensUnderFileLightsOneEntryAndClosesOnTheMovesThatLeave) {
+    Window w;
+    SidePanelPart& panel = w.panel();
+    QLabel* file = w.form().menuBar().fileLabel();
+    EXPECT_EQ(file->geometry(), twRect(100, 75, 600, 250));
+    w.moveOver(file);
+    EXPECT_EQ(file->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    QTest::mousePress(file, Qt::LeftButton);
+    EXPECT_TRUE(file->font().bold());
+    QTest::mouseRelease(file, Qt::LeftButton);
+    EXPECT_FALSE(file->font().bold());
+    ASSERT_TRUE(panel.isOpen());
+    EXPECT_EQ(panel.panel()->geometry(), twRect(50, 315, 2700, 3330));
+
+    w.moveOver(panel.caption(4)); // "Copy to Clipboard"
+    EXPECT_EQ(panel.litBar(), 4);
+    EXPECT_EQ(file->palette().color(QPalette::WindowText), QColor(227, 227, 251));
+    w.moveOver(panel.icon(5));
+    EXPECT_EQ(panel.litBar(), 5);
+    w.moveOver(panel.LabelSort()); // the option rows are never lit
+    EXPECT_EQ(panel.litBar(), -1);
+    w.moveOver(panel.caption(1));
+    EXPECT_EQ(panel.litBar(), 1);
+
+    // Leaving over the menu bar closes it; a bar stays lit until the next opening.
+    w.moveOver(w.form().menuBar().menuBar(), {400, 5});
+    EXPECT_FALSE(panel.isOpen());
+    QTest::mouseClick(file, Qt::LeftButton);
+    EXPECT_TRUE(panel.isOpen());
+    EXPECT_EQ(panel.litBar(), -1);
+    // Clicking "File" again changes nothing but stops the slide show.
+    w.form().Timer3().start();
+    QTest::mouseClick(file, Qt::LeftButton);
+    EXPECT_TRUE(panel.isOpen());
+    EXPECT_FALSE(w.form().Timer3().isActive());
+
+    for (QWidget* leave : {w.form().toolBar().toolBar(), w.form().pictureDisplay().frame()}) {
+        panel.open();
+        w.moveOver(leave, {2, 2});
+        EXPECT_FALSE(panel.isOpen()) << leave->objectName().toStdString();
+    }
+}
+
+TEST(SidePanel, AnEntryClosesThePanelAndRuns) {
+    Window w;
+    SidePanelPart& panel = w.panel();
+    panel.open();
+    QTest::mouseClick(panel.caption(0), Qt::LeftButton);
+    EXPECT_FALSE(panel.isOpen());
+    ASSERT_EQ(w.program.dialogs.messages.size(), 1u);
+    EXPECT_EQ(w.program.dialogs.messages[0].title, QStringLiteral("About Corvanta"));
+    EXPECT_TRUE(w.program.dialogs.messages[0].text.contains(QStringLiteral("Corvanta.mdb")));
+    // A cancelled save ends quietly.
+    panel.open();
+    QTest::mouseClick(panel.caption(1), Qt::LeftButton);
+    EXPECT_EQ(w.program.dialogs.saveRequests.size(), 1u);
+    EXPECT_EQ(w.program.dialogs.messages.size(), 1u);
+    EXPECT_EQ(w.program.dialogs.beeps, 0);
+}
+
+// ---- the JPEG quality slider ----------------------------------------------------------------
+
+TEST(JpegSlider, QualityFollowsTheKnobAndStopsAtTheTrackEnds) {
+    const std::pair<int, int> places[] = {{2275, 100}, {1775, 0}, {2025, 50}, {2270, 99}, {1760, -3}};
+    for (const auto& [left, quality] : places)
+        EXPECT_EQ(JpegQualitySlider::qualityAt(left), quality) << left;
+
+    Window w;
+    w.panel().open();
+    JpegQualitySlider& slider = w.panel().slider();
+    QPushButton* knob = slider.knob();
+    EXPECT_EQ(slider.quality(), 100);
+    QTest::mousePress(knob, Qt::LeftButton, {}, QPoint(3, 5));
+    EXPECT_TRUE(slider.readOut()->isVisible());
+    EXPECT_EQ(slider.readOut()->text(), QStringLiteral("100"));
+    // Dragging left by whole pixels: three quality steps a pixel; far past the end it stops at 0.
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 5), knob->mapToGlobal(QPointF(1, 5)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(knob, &move);
+    EXPECT_EQ(slider.quality(), 94);
+    EXPECT_EQ(slider.readOut()->text(), QStringLiteral("94"));
+    for (int i = 0; i < 40; ++i)
+        QApplication::sendEvent(knob, &move);
+    EXPECT_EQ(slider.quality(), 0);
+    // A pointer outside the knob moves nothing.
+    QMouseEvent outside(QEvent::MouseMove, QPointF(-30, 5), knob->mapToGlobal(QPointF(-30, 5)), Qt::NoButton,
+                        Qt::LeftButton, {});
+    QApplication::sendEvent(knob, &outside);
+    EXPECT_EQ(slider.quality(), 0);
+    QTest::mouseRelease(knob, Qt::LeftButton, {}, QPoint(3, 5));
+    EXPECT_FALSE(slider.readOut()->isVisible());
+}
+
+// ---- the two widths and the options ---------------------------------------------------------
+
+TEST(Layout, TheHandleSwitchesTheWidthFromTheStoredValue) {
+    const struct {
+        const char* stored;
+        int first, second;
+    } rows[] = {{"6650", 11500, 6650}, {"11500", 6650, 11500}, {"7000", 6650, 11500}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.stored);
+        TestProgram program;
+        startAtWidth(program, r.stored);
+        WindowLayoutPart& layout = program.form().layout();
+        for (int expected : {r.first, r.second}) {
+            QTest::mouseClick(layout.imageResize(), Qt::LeftButton);
+            Form1& form = program.form();
+            EXPECT_EQ(form.width(), WindowLayoutPart::clientWidthFor(expected));
+            db::RecordSet rs(program.openSettingsDb(), db::RecordSource::options());
+            rs.setAbsolutePosition(1);
+            EXPECT_EQ(rs.value(5).toString(), QString::number(expected));
+            // The handle's centre on the right edge; the window centred across the screen.
+            EXPECT_EQ(layout.imageResize()->x() + layout.imageResize()->width() / 2, form.width());
+            EXPECT_EQ(layout.imageResize()->y(), px(3492));
+            EXPECT_EQ(layout.imageResize()->toolTip(), QStringLiteral("Resze"));
+            const int screenWidth = form.screen()->geometry().width();
+            EXPECT_EQ(form.x(), screenWidth / 2 - form.frameGeometry().width() / 2);
+        }
+    }
+}
+
+TEST(Layout, SortOptionReloadsOnceKeepingTheFilter) {
+    Window w;
+    w.program.addPicture(QStringLiteral("0 first by name"), png(8, 8), "PNG", "Cats");
+    w.program.module().state().FilterByCategory = true;
+    w.program.module().state().FilterCategory = QStringLiteral("Cats");
+    w.program.module().state().ExitOnUnload = false;
+    w.program.module().ReloadMainWindow();
+    const Form1* before = w.program.module().mainWindow();
+    w.panel().open();
+    QTest::mouseClick(w.panel().CheckSort(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.program.module().mainWindow() != before; }));
+    Form1& form = w.form();
+    EXPECT_EQ(w.storedSetting(3), QStringLiteral("Sort"));
+    EXPECT_TRUE(form.CheckSort().isChecked());
+    EXPECT_TRUE(w.program.module().state().FilterByCategory);
+    EXPECT_EQ(comboItems(form.pictureList().combo()).first(), QStringLiteral("0 first by name"));
+    EXPECT_EQ(w.program.session().Adodc3().recordset().absolutePosition(), 1);
+    EXPECT_EQ(w.program.module().passwordPrompt(), nullptr);
+    // Once: the box set by the new window's start wrote nothing and reloaded nothing.
+    const Form1* reloaded = w.program.module().mainWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.program.module().mainWindow(), reloaded);
+}
+
+TEST(Layout, CompressionOptionIsStoredAndClosesThePanelWithoutAReload) {
+    Window w;
+    const Form1* before = w.program.module().mainWindow();
+    EXPECT_TRUE(w.form().CheckCompress().isChecked());
+    w.panel().open();
+    QTest::mouseClick(w.panel().LabelCompress(), Qt::LeftButton);
+    EXPECT_FALSE(w.form().CheckCompress().isChecked());
+    EXPECT_FALSE(w.panel().isOpen());
+    EXPECT_EQ(w.storedSetting(4), QStringLiteral("NOCompress"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.program.module().mainWindow(), before);
+}
+
+// ---- the keyboard ---------------------------------------------------------------------------
+
+// Tab walks the visible controls in reading order; what the narrow window cuts off takes no focus.
+TEST(Keyboard, TabWalksTheVisibleControlsInReadingOrder) {
+    for (const char* width : {"6650", "11500"}) {
+        SCOPED_TRACE(width);
+        TestProgram program;
+        startAtWidth(program, width);
+        Form1& form = program.form();
+        form.activateWindow();
+        QWidget* first = form.findChild<QWidget*>(QStringLiteral("ComboPictXrays"));
+        first->setFocus();
+        QStringList walked;
+        for (QWidget* w = first; walked.size() < 40; w = w->nextInFocusChain()) {
+            if (w == first && !walked.isEmpty())
+                break;
+            if (w->isVisible() && w->focusPolicy() & Qt::TabFocus && !w->focusProxy() &&
+                !w->objectName().isEmpty())
+                walked << w->objectName();
+        }
+        const bool narrow = QLatin1String(width) == QLatin1String("6650");
+        const QStringList left = {"ComboPictXrays", "ComdADOMove3", "ComdADOMove1", "ComdADOMove2", "ComdADOMove4",
+                                  "TextField16", "TextField11", "TextField15", "TextField20"};
+        EXPECT_EQ(walked.mid(0, left.size()), left);
+        for (const char* right : {"TextField14", "TextField13", "ComboGender", "ComboCategory", "CmdADDCateg"})
+            EXPECT_EQ(walked.contains(QLatin1String(right)), !narrow) << right;
+        EXPECT_FALSE(walked.contains(QStringLiteral("CommandSetfocus")));
+        if (!narrow)
+            EXPECT_LT(walked.indexOf("TextField12"), walked.indexOf("ComboCategory"));
+    }
+}
+
+TEST(Keyboard, TabLeavesTheMultiLineBoxes) {
+    Window w;
+    for (const char* name : {"TextField15", "TextField9", "TextField10"}) {
+        auto* box = w.form().findChild<QPlainTextEdit*>(QLatin1String(name));
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_TRUE(box->tabChangesFocus()) << name;
+    }
+}
+
+TEST(Keyboard, EscapeAndArrowsInTheSlideShowAndThumbnails) {
+    Window w(30);
+    w.form().pictureList().setListIndex(1);
+    w.form().viewers().CmdPicturesXraysZoom_Click(1);
+    Form27* slides = w.form().viewers().slideShowWindow();
+    ASSERT_TRUE(slides && slides->isVisible());
+    QTest::keyClick(slides, Qt::Key_Right);
+    EXPECT_EQ(w.program.session().Adodc3().recordset().absolutePosition(), 3);
+    QTest::keyClick(slides, Qt::Key_Left);
+    QTest::keyClick(slides, Qt::Key_Left);
+    EXPECT_EQ(w.program.session().Adodc3().recordset().absolutePosition(), 1);
+    QTest::keyClick(slides, Qt::Key_Escape);
+    EXPECT_FALSE(slides->isVisible());
+
+    w.form().viewers().CmdPicturesXraysThumb_Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        Form28* t = w.program.module().thumbnailsWindow();
+        return t && !t->isFilling() && !w.program.module().mainWindow();
+    }));
+    Form28* thumbnails = w.program.module().thumbnailsWindow();
+    QTest::keyClick(thumbnails, Qt::Key_PageDown);
+    EXPECT_EQ(w.program.module().state().ThumbStartPosition, 25);
+    QTest::keyClick(thumbnails, Qt::Key_PageUp);
+    EXPECT_EQ(w.program.module().state().ThumbStartPosition, 1);
+    QTest::keyClick(thumbnails, Qt::Key_PageUp); // off on the first page
+    EXPECT_EQ(w.program.module().state().ThumbStartPosition, 1);
+    QTest::keyClick(thumbnails, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.program.module().mainWindow() && !w.program.module().thumbnailsWindow(); }));
+    EXPECT_EQ(w.program.session().Adodc3().recordset().absolutePosition(), 1);
+}
+
+// ---- readable labels --------------------------------------------------------------------------
+
+TEST(Labels, PixelSizeStaysInsideTheWindowAndOffTheRightColumn) {
+    for (const char* width : {"6650", "11500"}) {
+        SCOPED_TRACE(width);
+        TestProgram program;
+        startAtWidth(program, width);
+        PictureDisplayPart& display = program.form().pictureDisplay();
+        display.setPicture(QImage(10000, 10000, QImage::Format_Mono));
+        const QRect label = display.labelWH()->geometry();
+        EXPECT_EQ(display.labelWH()->text(), QStringLiteral(" 10000 x 10000 "));
+        EXPECT_LE(label.right(), std::min(program.form().width(), px(6660)) - 1);
+        EXPECT_LE(label.left(), px(5595));
+        display.setPicture(QImage(64, 48, QImage::Format_Mono));
+        EXPECT_EQ(display.labelWH()->x(), px(5595)) << "a short size keeps its place";
+    }
+}
+
+TEST(Labels, CalendarShowsWeekdaysWithoutWeekNumbers) {
+    Window w;
+    EXPECT_EQ(w.form().MonthView1().verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
+    EXPECT_EQ(w.form().MonthView1().horizontalHeaderFormat(), QCalendarWidget::ShortDayNames);
+}
