@@ -9,7 +9,7 @@ namespace {
 
 struct Surface {
     const char* name;
-    ramp::Spec spec;
+    ramp::Levels levels;
     ramp::Layout layout;
     QColor first, last; // the first and the last line painted
 };
@@ -38,17 +38,17 @@ const Surface kSurfaces[] = {
 TEST(Ramp, FirstAndLastLineOfEverySurface) {
     for (const Surface& s : kSurfaces) {
         const int lines = s.layout.heightTwips / s.layout.spacingTwips + 1;
-        EXPECT_EQ(ramp::lineColour(s.spec, 1), s.first) << s.name;
-        EXPECT_EQ(ramp::lineColour(s.spec, lines), s.last) << s.name;
+        EXPECT_EQ(ramp::lineColour(s.levels, 1), s.first) << s.name;
+        EXPECT_EQ(ramp::lineColour(s.levels, lines), s.last) << s.name;
     }
 }
 
 TEST(Ramp, PaintedSurfaceKeepsTheLastLineOfEachRow) {
     for (const Surface& s : kSurfaces) {
         const QSize size(40, px(s.layout.heightTwips));
-        const QImage painted = ramp::render(size, s.spec, s.layout, Qt::magenta).toImage();
+        const QImage painted = ramp::render(size, s.levels, s.layout, Qt::magenta).toImage();
         for (int row : {0, size.height() / 2, size.height() - 1}) {
-            const std::optional<QColor> expected = ramp::rowColour(s.spec, s.layout, row);
+            const std::optional<QColor> expected = ramp::rowColour(s.levels, s.layout, row);
             EXPECT_EQ(QColor(painted.pixel(20, row)), expected.value_or(Qt::magenta)) << s.name << " row " << row;
         }
     }

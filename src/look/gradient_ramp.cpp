@@ -23,22 +23,22 @@ int lineCount(const Layout& layout) {
 
 } // namespace
 
-Spec windowBackground(double r) { return {std::floor(55 * r + 75), 0.1, 1}; }
+Levels windowBackground(double r) { return {std::floor(55 * r + 75), 0.1, 1}; }
 
-QColor lineColour(const Spec& spec, int k) {
-    const double c = spec.start + k * spec.step;
-    return {roundHalfEven(0.65 * c), roundHalfEven(0.65 * c), roundHalfEven(spec.blue * c)};
+QColor lineColour(const Levels& levels, int k) {
+    const double c = levels.start + k * levels.step;
+    return {roundHalfEven(0.65 * c), roundHalfEven(0.65 * c), roundHalfEven(levels.blue * c)};
 }
 
-std::optional<QColor> rowColour(const Spec& spec, const Layout& layout, int row) {
+std::optional<QColor> rowColour(const Levels& levels, const Layout& layout, int row) {
     std::optional<QColor> last;
     for (int k = 1, n = lineCount(layout); k <= n; ++k)
         if (px(lineTwip(layout, k)) == row)
-            last = lineColour(spec, k);
+            last = lineColour(levels, k);
     return last;
 }
 
-QPixmap render(QSize pixels, const Spec& spec, const Layout& layout, const QColor& background,
+QPixmap render(QSize pixels, const Levels& levels, const Layout& layout, const QColor& background,
                const QPixmap& underlay) {
     QPixmap out(pixels.expandedTo({1, 1}));
     out.fill(background);
@@ -47,7 +47,7 @@ QPixmap render(QSize pixels, const Spec& spec, const Layout& layout, const QColo
         p.drawPixmap(out.rect(), underlay);
     for (int k = 1, n = lineCount(layout); k <= n; ++k) {
         const int y = px(lineTwip(layout, k));
-        p.setPen(lineColour(spec, k));
+        p.setPen(lineColour(levels, k));
         p.drawLine(0, y, out.width(), y);
     }
     return out;
