@@ -31,9 +31,6 @@ const QString kDarkScrollBar = QStringLiteral(
     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
 
-// The boxes show which of them has the keyboard focus.
-const QString kFocusMark = QStringLiteral("QLineEdit, QPlainTextEdit { border: 1px solid transparent; }"
-                                          "QLineEdit:focus, QPlainTextEdit:focus { border: 1px solid rgb(255,255,255); }");
 
 // A locked caption box.
 QLineEdit* captionBox(QWidget* parent, const QString& name, const QString& text) {
@@ -98,7 +95,6 @@ void DetailFieldsPart::buildBoxes() {
         }
         box->setObjectName(name);
         look::colour(box, look::kPanelLight, look::kBoxText);
-        box->setStyleSheet(kFocusMark);
         box->setFont(look::arial());
         watch(box);
         boxes_[size_t(layout.index)] = box;
