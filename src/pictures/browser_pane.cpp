@@ -5,6 +5,7 @@
 #include "pictures/temporary_files.h"
 #include "pictures/viewer_file.h"
 
+#include "look/clickable_label.h"
 #include "session/command_tracker.h"
 #include "session/logging.h"
 #include "session/picture_navigator.h"
@@ -53,6 +54,11 @@ void letWindowRepaint() {
 BrowserPane::BrowserPane(QWidget& window, Session& session, Services& services, PictureNavigator& navigator)
     : QObject(&window), window_(window), session_(session), services_(services), navigator_(navigator) {
     registerHelpPage();
+    // The hidden image that owns View in Browser; the tool bar calls its handler directly.
+    auto* image = new ClickableLabel(&window);
+    image->setObjectName(QStringLiteral("ImageBowse"));
+    image->hide();
+    connect(image, &ClickableLabel::clicked, this, &BrowserPane::ImageBowse_Click);
 }
 
 // The pages go before the profile they were made in.
