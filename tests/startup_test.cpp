@@ -160,14 +160,28 @@ TEST(Startup, PasswordShowsOnlyThePromptUntilTheRightOneIsTyped) {
     EXPECT_EQ(form3.size(), QSize(px(5760), px(2220)));
     EXPECT_EQ(text1(program).echoMode(), QLineEdit::Password);
     EXPECT_EQ(text1(program).maxLength(), 100);
+    // The two buttons stand whole in front of the panel's lower edge.
+    const std::pair<const char*, QRect> buttons[] = {{"Command1", twRect(1200, 1440, 1350, 420)},
+                                                     {"Command2", twRect(3210, 1440, 1350, 420)}};
+    for (const auto& [name, place] : buttons) {
+        QPushButton* b = form3.findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->geometry(), place) << name;
+        for (const QPoint at : {place.center(), QPoint(place.center().x(), place.top() + 2)})
+            EXPECT_EQ(form3.childAt(at), b) << name;
+    }
 
     // Upper and lower case are distinct; a wrong password empties the box and turns it dark red.
     typePassword(program, "secret");
+    EXPECT_EQ(text1(program).displayText(), QStringLiteral("******"));
     clickButton(program, "Command1");
     QLineEdit& box = text1(program);
     EXPECT_TRUE(box.text().isEmpty());
     const QImage look = box.grab().toImage();
     EXPECT_EQ(look.pixelColor(look.width() / 2, look.height() / 2), QColor(128, 0, 0));
+    // The masked characters look the same after the wrong attempt.
+    typePassword(program, "secret");
+    EXPECT_EQ(box.displayText(), QStringLiteral("******"));
     EXPECT_TRUE(prompt(program).isVisible());
     EXPECT_FALSE(program.form().isVisible());
 
