@@ -251,10 +251,7 @@ QString Form1::runLoadSteps() {
 
 void Form1::showMainWindow() {
     show();
-    if (const QScreen* s = screen()) {
-        const QRect avail = s->availableGeometry();
-        move(avail.center().x() - frameGeometry().width() / 2, avail.center().y() - frameGeometry().height() / 2);
-    }
+    look::centreOnScreen(*this);
 }
 
 void Form1::applySettings() {

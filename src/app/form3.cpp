@@ -61,10 +61,7 @@ Form3::Form3(Services& services, Session& session)
     connect(command2_, &QPushButton::clicked, this, &Form3::Command2_Click);
     connect(text1_, &QLineEdit::returnPressed, this, &Form3::Command1_Click);
 
-    if (const QScreen* s = screen()) {
-        const QRect avail = s->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
-    }
+    look::centreOnScreen(*this);
 }
 
 void Form3::setPasswordLook(const QColor& back, const QColor& text) {

@@ -60,7 +60,9 @@ void JpegQualitySlider::showQuality() { readOut_->setText(QString::number(qualit
 bool JpegQualitySlider::eventFilter(QObject* watched, QEvent* event) {
     if (watched != knob_)
         return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (!mouse)
+        return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton)

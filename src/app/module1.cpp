@@ -5,6 +5,7 @@
 #include "picture_list_part.h"
 
 #include "maintenance/compaction_window.h"
+#include "look/look.h"
 #include "pictures/temporary_files.h"
 #include "session/logging.h"
 #include "session/session.h"
@@ -133,13 +134,19 @@ void Module1::showPasswordPrompt() {
     form3_->show();
 }
 
-void Module1::closePasswordPrompt() {
-    if (!form3_)
+namespace {
+
+// A window closed from its own handlers goes once they have returned.
+template <class Window> void releaseLater(std::unique_ptr<Window>& window) {
+    if (!window)
         return;
-    form3_->hide();
-    // Closed from the prompt's own handlers: it goes once they have returned.
-    form3_.release()->deleteLater();
+    window->hide();
+    window.release()->deleteLater();
 }
+
+} // namespace
+
+void Module1::closePasswordPrompt() { releaseLater(form3_); }
 
 void Module1::openThumbnails() {
     if (form28_)
@@ -152,11 +159,7 @@ void Module1::openThumbnails() {
     Form28* window = form28_.get();
     // Shown before the main window goes, so the program always has a window.
     window->show();
-    if (const QScreen* s = window->screen()) {
-        const QRect avail = s->availableGeometry();
-        window->move(avail.center().x() - window->frameGeometry().width() / 2,
-                     avail.center().y() - window->frameGeometry().height() / 2);
-    }
+    look::centreOnScreen(*window);
     window->load();
     QCoreApplication::processEvents();
     if (form28_.get() != window) // closed meanwhile
@@ -184,12 +187,7 @@ void Module1::returnFromThumbnails(int position) {
     }
 }
 
-void Module1::releaseThumbnailsWindow() {
-    if (!form28_)
-        return;
-    form28_->hide();
-    form28_.release()->deleteLater();
-}
+void Module1::releaseThumbnailsWindow() { releaseLater(form28_); }
 
 void Module1::CompactPictureDatabase() {
     if (form2_)
@@ -205,12 +203,7 @@ void Module1::CompactPictureDatabase() {
     form2_->CompactPictureDatabase();
 }
 
-void Module1::releaseCompactionWindow() {
-    if (!form2_)
-        return;
-    form2_->hide();
-    form2_.release()->deleteLater();
-}
+void Module1::releaseCompactionWindow() { releaseLater(form2_); }
 
 void Module1::endProgram() {
     if (ended_)

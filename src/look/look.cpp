@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
+#include <QWidget>
 
 namespace look {
 
@@ -35,6 +37,14 @@ QPushButton* pictureButton(QWidget* parent, const QString& name, const QRect& ge
                                     "QPushButton:disabled { background: %2; }")
                          .arg(face.name(), face.darker(140).name()));
     return b;
+}
+
+void centreOnScreen(QWidget& window) {
+    if (const QScreen* s = window.screen()) {
+        const QRect avail = s->availableGeometry();
+        const QSize frame = window.frameGeometry().size();
+        window.move(avail.center().x() - frame.width() / 2, avail.center().y() - frame.height() / 2);
+    }
 }
 
 QLineEdit* stripBox(QWidget* parent, const QString& name, const QRect& geometry) {

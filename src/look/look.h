@@ -33,6 +33,9 @@ void colour(QWidget* w, const QColor& back, const QColor& text);
 QPushButton* pictureButton(QWidget* parent, const QString& name, const QRect& geometry, const QColor& face,
                            const QIcon& icon, const QString& tooltip = {});
 
+// Places a window in the middle of its screen's working area (its frame, once it is shown).
+void centreOnScreen(QWidget& window);
+
 // A read-only box of the strips below the pictures: light text on the panel colour, no focus.
 QLineEdit* stripBox(QWidget* parent, const QString& name, const QRect& geometry);
 

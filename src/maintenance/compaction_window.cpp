@@ -69,10 +69,7 @@ Form2::Form2(Services& services, WindowHost& host, db::CompactionProbe probe)
     timer1_->setSingleShot(true);
     connect(timer1_, &QTimer::timeout, this, &Form2::Timer1_Timer);
 
-    if (const QScreen* s = screen()) {
-        const QRect avail = s->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
-    }
+    look::centreOnScreen(*this);
 }
 
 Form2::~Form2() = default;

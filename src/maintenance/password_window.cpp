@@ -103,10 +103,7 @@ Form4::Form4(Services& services, Session& session, QWidget* parent)
     connect(command2_, &QPushButton::clicked, this, &Form4::Command2_Click);
     text1_->setFocus();
 
-    if (const QScreen* s = screen()) {
-        const QRect avail = s->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
-    }
+    look::centreOnScreen(*this);
 }
 
 void Form4::paintEvent(QPaintEvent*) {
