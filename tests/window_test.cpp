@@ -4,6 +4,7 @@
 #include "support/test_program.h"
 
 #include "app/form1.h"
+#include "app/qt_services.h"
 #include "app/jpeg_quality_slider.h"
 #include "app/menu_bar_part.h"
 #include "app/picture_display_part.h"
@@ -21,6 +22,7 @@
 #include "db/data_control.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -420,4 +422,21 @@ TEST(Labels, CalendarShowsWeekdaysWithoutWeekNumbers) {
     Window w;
     EXPECT_EQ(w.form().MonthView1().verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
     EXPECT_EQ(w.form().MonthView1().horizontalHeaderFormat(), QCalendarWidget::ShortDayNames);
+}
+
+// The rename and paste input boxes are wide enough for their titles.
+TEST(Labels, InputBoxesAreWideEnoughForTheirTitles) {
+    QtDialogs dialogs;
+    for (const QString title : {QStringLiteral("Rename Picture"), QStringLiteral("Pasting Picture from Clipboard")}) {
+        int width = 0, titleWidth = 0;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                width = box->width();
+                titleWidth = box->fontMetrics().horizontalAdvance(title);
+                static_cast<QDialog*>(box)->reject();
+            }
+        });
+        static_cast<Dialogs&>(dialogs).inputBox(nullptr, QStringLiteral("Enter Picture Name"), title, {});
+        EXPECT_GT(width, titleWidth + 100) << title.toStdString();
+    }
 }

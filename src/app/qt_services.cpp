@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
@@ -81,10 +82,12 @@ QString QtDialogs::inputBox(QWidget* parent, const QString& prompt, const QStrin
     dialog.setWindowTitle(title.isEmpty() ? programTitle() : title);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
+    dialog.setInputMode(QInputDialog::TextInput);
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
     // Wide enough for its title, which the window manager would otherwise cut short.
-    dialog.setMinimumWidth(std::max(360, dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160));
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        edit->setMinimumWidth(std::max(340, dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 140));
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
