@@ -2,9 +2,11 @@
 
 #include "add_rules.h"
 
+#include "look/look.h"
 #include "session/command_tracker.h"
 #include "session/logging.h"
 #include "session/picture_navigator.h"
+#include "session/picture_thumbnails.h"
 #include "session/refusal_text.h"
 #include "session/services.h"
 #include "session/session.h"
@@ -213,6 +215,9 @@ void AddSequence::store(const QString& name, Stored stored) {
             rs.cancelUpdate();
             throw;
         }
+        // Made from the picture just decoded, so the thumbnails need not decode it again.
+        PictureThumbnails(adodc3.connection(), services_.loader, look::kPanel)
+            .keep(rs.currentId(), navigator_.currentPicture());
     } catch (const db::DbError& e) {
         refuse(e);
         return;
