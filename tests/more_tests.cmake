@@ -23,3 +23,5 @@ corvanta_test(hardening_test SOURCES hardening_test.cpp LIBS corvanta_app_test_s
 corvanta_test(export_test SOURCES export_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(external_viewers_test SOURCES external_viewers_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(stepping_test SOURCES stepping_test.cpp LIBS corvanta_app_test_support)
+corvanta_test(thumbnail_store_test SOURCES thumbnail_store_test.cpp LIBS corvanta_app_test_support)
+target_compile_definitions(thumbnail_store_test PRIVATE FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
