@@ -2,6 +2,7 @@
 
 #include "session/logging.h"
 
+#include "db/connection.h"
 #include "db/db_error.h"
 #include "db/picture_bytes.h"
 #include "db/thumbnail_store.h"
@@ -12,19 +13,32 @@ PictureThumbnails::PictureThumbnails(std::shared_ptr<db::Connection> conn, imagi
                                      QColor background)
     : conn_(std::move(conn)), loader_(loader), background_(background) {}
 
-void PictureThumbnails::put(qint64 id, const QSize& natural, const QByteArray& jpeg) {
-    if (jpeg.isEmpty()) return;
+PictureThumbnails::~PictureThumbnails() { storeMade(); }
+
+void PictureThumbnails::store(const std::vector<Made>& made) {
+    if (made.empty()) return;
     try {
-        db::ThumbnailStore(conn_).put(id, natural.width(), natural.height(), jpeg);
+        db::Transaction transaction(*conn_);
+        db::ThumbnailStore store(conn_);
+        for (const Made& m : made)
+            store.put(m.id, m.natural.width(), m.natural.height(), m.jpeg);
+        transaction.commit();
     } catch (const db::DbError& e) {
-        // A file that may only be read, say: the thumbnail is made again next time.
-        qCWarning(lcSession) << "the thumbnail of picture" << id << "was not kept:" << e.description();
+        // A file that may only be read, say: the thumbnails are made again next time.
+        qCWarning(lcSession) << made.size() << "thumbnails were not kept:" << e.description();
     }
+}
+
+void PictureThumbnails::storeMade() {
+    std::vector<Made> made;
+    made.swap(made_);
+    store(made);
 }
 
 void PictureThumbnails::keep(qint64 id, const QImage& picture) {
     if (id == 0 || picture.isNull()) return;
-    put(id, picture.size(), imaging::makeThumbnail(picture, picture.size(), background_));
+    QByteArray jpeg = imaging::makeThumbnail(picture, picture.size(), background_);
+    if (!jpeg.isEmpty()) store({{id, picture.size(), std::move(jpeg)}});
 }
 
 PictureThumbnails::Thumbnail PictureThumbnails::thumbnailFor(qint64 id) {
@@ -59,7 +73,7 @@ PictureThumbnails::Thumbnail PictureThumbnails::fromPicture(qint64 id) {
     const QImage decoded = loader_.loadBytesScaled(stored->bytes, stored->type, box, &made.natural);
     if (decoded.isNull() || !made.natural.isValid()) return {};
     const QByteArray jpeg = imaging::makeThumbnail(decoded, made.natural, background_);
-    put(id, made.natural, jpeg);
+    if (!jpeg.isEmpty()) made_.push_back({id, made.natural, jpeg});
     // Shown as it is kept, so a page looks the same whether its thumbnails were kept or just made.
     made.image = imaging::readThumbnail(jpeg, made.natural);
     if (made.image.isNull()) made.image = decoded;

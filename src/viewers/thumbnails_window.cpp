@@ -217,6 +217,8 @@ void Form28::CmdPicturesXraysThumb_Click() {
         // No record set: the page stays empty.
         qCWarning(lcViewers) << "the thumbnails page stays empty:" << e.description();
     }
+    // A page stopped early keeps its thumbnails at the next page or when the window goes.
+    if (thumbnails_) thumbnails_->storeMade();
     emit pageFilled();
 }
 
