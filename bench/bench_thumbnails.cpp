@@ -45,7 +45,9 @@ struct OpenThumbnails {
         db::Statement count(*program.openPictureDb(), QStringLiteral("SELECT count(*) FROM PictureThumbs"));
         return count.step() ? int(count.int64(0)) : 0;
     }
-    void dropThumbnails() { db::Statement(*program.openPictureDb(), QStringLiteral("DELETE FROM PictureThumbs")).step(); }
+    void dropThumbnails() {
+        db::Statement(*program.openPictureDb(), QStringLiteral("DELETE FROM PictureThumbs")).step();
+    }
     TestProgram program;
 };
 

@@ -1,9 +1,9 @@
 // Stepping through the pictures: whether a picture was made ready ahead or is read when it is shown,
 // the display always shows the current record's picture.
-#include "support/test_pictures.h"
-#include "support/test_program.h"
 #include "session/picture_preparer.h"
 #include "session/session.h"
+#include "support/test_pictures.h"
+#include "support/test_program.h"
 
 #include "app/form1.h"
 #include "app/picture_display_part.h"
@@ -18,9 +18,9 @@
 #include "viewers/viewers_part.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QGuiApplication>
 #include <QMap>
 #include <QScreen>
 #include <QSet>
@@ -31,8 +31,12 @@ namespace {
 
 // Picture i (0-based) of a list: a size no other picture has, and every third one a PNG, which is
 // read when shown rather than ahead.
-QSize sizeOfPicture(int i) { return {40 + 3 * i, 30 + i}; }
-bool isPng(int i) { return i % 3 == 2; }
+QSize sizeOfPicture(int i) {
+    return {40 + 3 * i, 30 + i};
+}
+bool isPng(int i) {
+    return i % 3 == 2;
+}
 
 // A started program over pictures P01, P02, ...
 struct Steps {
@@ -63,20 +67,23 @@ struct Steps {
         ASSERT_TRUE(rs().hasCurrent()) << context;
         const QString name = current();
         const QSize size = sizes.value(name);
-        EXPECT_EQ(display().labelWH()->text(), QStringLiteral(" %1 x %2 ").arg(size.width()).arg(size.height()))
+        EXPECT_EQ(display().labelWH()->text(),
+                  QStringLiteral(" %1 x %2 ").arg(size.width()).arg(size.height()))
             << context << ", showing " << name.toStdString();
         EXPECT_TRUE(display().image()->isVisible()) << context;
         EXPECT_EQ(display().image()->size(), fittedInFrame(size)) << context;
         EXPECT_FALSE(display().viewFileBox()->isVisible()) << context;
-        EXPECT_EQ(list().text2()->text(), QStringLiteral("%1 / %2").arg(rs().absolutePosition()).arg(rs().recordCount()))
+        EXPECT_EQ(list().text2()->text(),
+                  QStringLiteral("%1 / %2").arg(rs().absolutePosition()).arg(rs().recordCount()))
             << context;
         EXPECT_EQ(display().picture().size(), size) << context << ": the whole picture";
         EXPECT_LE(display().preparer().keptCount(), PicturePreparer::kMostKept) << context;
     }
     static QSize fittedInFrame(const QSize& size) {
-        const QSize fitted = fitting::fit({twips(size.width()), twips(size.height())},
-                                          {PictureDisplayPart::kFrameWidth, PictureDisplayPart::kFrameHeight},
-                                          {PictureDisplayPart::kFrameWidth + 5, PictureDisplayPart::kFrameHeight});
+        const QSize fitted =
+            fitting::fit({twips(size.width()), twips(size.height())},
+                         {PictureDisplayPart::kFrameWidth, PictureDisplayPart::kFrameHeight},
+                         {PictureDisplayPart::kFrameWidth + 5, PictureDisplayPart::kFrameHeight});
         return {px(fitted.width()), px(fitted.height())};
     }
 
@@ -111,11 +118,11 @@ TEST(Stepping, FastMovesInBothDirectionsAndAtTheEnds) {
         int position;
     };
     const Step steps[] = {
-        {2, Wait::None, 2},       {2, Wait::None, 3},       {2, Wait::Worker, 4},  {2, Wait::Worker, 5},
-        {1, Wait::None, 4},       {1, Wait::Worker, 3},     {1, Wait::None, 2},    {1, Wait::SomeEvents, 1},
-        {1, Wait::Worker, 1},     {4, Wait::Worker, 7},     {2, Wait::Worker, 7},  {1, Wait::Worker, 6},
-        {2, Wait::SomeEvents, 7}, {3, Wait::Worker, 1},     {2, Wait::Worker, 2},  {4, Wait::None, 7},
-        {3, Wait::None, 1},       {2, Wait::SomeEvents, 2}, {2, Wait::Worker, 3},  {1, Wait::SomeEvents, 2},
+        {2, Wait::None, 2},       {2, Wait::None, 3},       {2, Wait::Worker, 4}, {2, Wait::Worker, 5},
+        {1, Wait::None, 4},       {1, Wait::Worker, 3},     {1, Wait::None, 2},   {1, Wait::SomeEvents, 1},
+        {1, Wait::Worker, 1},     {4, Wait::Worker, 7},     {2, Wait::Worker, 7}, {1, Wait::Worker, 6},
+        {2, Wait::SomeEvents, 7}, {3, Wait::Worker, 1},     {2, Wait::Worker, 2}, {4, Wait::None, 7},
+        {3, Wait::None, 1},       {2, Wait::SomeEvents, 2}, {2, Wait::Worker, 3}, {1, Wait::SomeEvents, 2},
     };
     int n = 0;
     for (const Step& s : steps) {
@@ -133,7 +140,8 @@ TEST(Stepping, FastMovesInBothDirectionsAndAtTheEnds) {
 // "View File" path.
 TEST(Stepping, PicturesMadeReadyAreShownWithoutReadingThemAgain) {
     Steps t;
-    t.start(4, [](int i) { return QSize(40 + i, 30); }, false);
+    t.start(
+        4, [](int i) { return QSize(40 + i, 30); }, false);
     auto conn = t.program.openPictureDb();
     auto replaceBytes = [&](const QString& name, const QByteArray& replacement) {
         db::Statement st(*conn, QStringLiteral("UPDATE PictureData SET Photo = ? WHERE ID = ?"));
@@ -242,7 +250,8 @@ TEST(Stepping, SlideShowStepsShowPicturesMadeReadyForTheScreen) {
                             {screen.width() + 30, screen.height() + 20},
                             {120, 90}};
     Steps t;
-    t.start(4, [&](int i) { return shapes[i]; }, false);
+    t.start(
+        4, [&](int i) { return shapes[i]; }, false);
     t.form().viewers().CmdPicturesXraysZoom_Click(2);
     Form27& w = *t.form().viewers().slideShowWindow();
     for (int step = 0; step < 6; ++step) {
@@ -250,7 +259,8 @@ TEST(Stepping, SlideShowStepsShowPicturesMadeReadyForTheScreen) {
         ASSERT_TRUE(QTest::qWaitFor([&] {
             const PreparedPicture* p = t.display().preparer().find(next);
             return p && p->screenBox == w.size();
-        })) << "step " << step;
+        })) << "step "
+            << step;
         t.form().viewers().Timer3_Timer();
         const QString name = t.current();
         EXPECT_EQ(w.Image1()->size(), fitting::fit(t.sizes[name], w.size())) << "step " << step;

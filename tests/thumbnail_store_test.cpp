@@ -1,8 +1,8 @@
 // The thumbnail store in use: a thumbnail kept when a picture is added, made when first needed,
 // gone with its picture and kept by compaction; the thumbnails window drawn from it.
+#include "session/session.h"
 #include "support/test_pictures.h"
 #include "support/test_program.h"
-#include "session/session.h"
 
 #include "app/form1.h"
 #include "app/picture_list_part.h"
@@ -62,8 +62,8 @@ QImage expectedCell(const QImage& picture, const QSize& shown) {
 }
 
 QRect expectedPlace(int k, const QSize& natural) {
-    const QSize fitted =
-        fitting::fit({twips(natural.width()), twips(natural.height())}, {thumbs::kCellSize, thumbs::kCellSize});
+    const QSize fitted = fitting::fit({twips(natural.width()), twips(natural.height())},
+                                      {thumbs::kCellSize, thumbs::kCellSize});
     const QRect place = thumbs::thumbnailRect(k, fitted);
     return twRect(place.x(), place.y(), place.width(), place.height());
 }
@@ -145,7 +145,8 @@ std::vector<Cell> cellsOf(const Form28& w) {
 }
 
 // Each cell shows its picture, in its place, from position 1.
-void expectPage(const std::vector<Cell>& cells, const std::vector<QImage>& pictures, const std::string& what) {
+void expectPage(const std::vector<Cell>& cells, const std::vector<QImage>& pictures,
+                const std::string& what) {
     for (int k = 1; k <= thumbs::kCells; ++k) {
         const Cell& c = cells[size_t(k - 1)];
         if (k > int(pictures.size())) {
@@ -233,7 +234,8 @@ TEST(ThumbnailStore, PageFromTheStoreMatchesThePageFromThePictures) {
     std::vector<qint64> ids;
     for (int i = 0; i < 26; ++i) {
         const bool png = i % 5 == 4;
-        pictures.push_back(png ? halfTransparent(shapes[i % 6], 40 * (i % 6)) : tinted(shapes[i % 6], 40 * (i % 6)));
+        pictures.push_back(png ? halfTransparent(shapes[i % 6], 40 * (i % 6))
+                               : tinted(shapes[i % 6], 40 * (i % 6)));
         ids.push_back(program.addPicture(QStringLiteral("Picture %1").arg(i + 1),
                                          testpics::encode(pictures.back(), png ? "png" : "jpg", 95),
                                          png ? QStringLiteral("PNG") : QStringLiteral("JPG")));
@@ -274,7 +276,8 @@ TEST(ThumbnailStore, DamagedThumbnailIsMadeAgainFromThePicture) {
     };
     std::vector<qint64> ids;
     for (const auto& [what, bytes] : damage) {
-        ids.push_back(program.addPicture(QString::fromLatin1(what), testpics::encode(picture, "jpg", 95), "JPG"));
+        ids.push_back(
+            program.addPicture(QString::fromLatin1(what), testpics::encode(picture, "jpg", 95), "JPG"));
         db::ThumbnailStore(program.openPictureDb()).put(ids.back(), 600, 300, bytes);
     }
     program.start();

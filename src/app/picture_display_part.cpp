@@ -86,8 +86,8 @@ QImage scaledForDisplay(const QImage& picture, const QSize& size) {
 
 PictureDisplayPart::PictureDisplayPart(QWidget& window, Session& session, Services& services)
     : QObject(&window), session_(session), services_(services),
-      preparer_(new PicturePreparer(db::files::pictureDatabasePath(services.programFolder), services.keys.picture,
-                                    services.loader, this)) {
+      preparer_(new PicturePreparer(db::files::pictureDatabasePath(services.programFolder),
+                                    services.keys.picture, services.loader, this)) {
     auto* frame = new PictureFrame(&window);
     frame->setObjectName(QStringLiteral("PicturePicturesAndXraysFrame"));
     frame->setGeometry(twRect(560, 1440, kFrameWidth, kFrameHeight));
@@ -171,7 +171,8 @@ QImage PictureDisplayPart::pictureFor(const QSize& box, QSize* natural) {
     QImage made;
     if (!wholePending_) {
         made = picture_;
-    } else if (const PreparedPicture* prepared = preparer_->find(shown_.id); prepared && prepared->serves(boxes())) {
+    } else if (const PreparedPicture* prepared = preparer_->find(shown_.id);
+               prepared && prepared->serves(boxes())) {
         made = prepared->forScreen;
     } else {
         // Made now at the size the box needs; kept with the shown picture.

@@ -77,7 +77,8 @@ private:
     // Fits the picture of natural size into the frame, drawn from source; returns what is drawn.
     QImage fitPicture(const QImage& source);
     QImage putWhole(const QImage& image, bool placeholder);
-    // The shown record's stored picture; nothing (logged) when it is no longer stored. Throws db::DbError.
+    // The shown record's stored picture; nothing (logged) when it is no longer stored. Throws
+    // db::DbError.
     std::optional<db::StoredPicture> readShown() const;
     QImage decodeWhole() const;
 

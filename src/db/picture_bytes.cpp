@@ -47,7 +47,8 @@ QByteArray readOneByOne(Connection& conn, qint64 id, qint64 limit) {
     };
     const std::vector<Part> parts = checked(conn, [&] {
         std::vector<Part> found;
-        Statement st(conn, QStringLiteral("SELECT Part, length(Photo) FROM PictureData WHERE ID = ? ORDER BY Part"));
+        Statement st(
+            conn, QStringLiteral("SELECT Part, length(Photo) FROM PictureData WHERE ID = ? ORDER BY Part"));
         st.bindInt64(1, id);
         while (st.step())
             found.push_back({st.int64(0), st.int64(1)});
@@ -78,7 +79,8 @@ QByteArray readOneByOne(Connection& conn, qint64 id, qint64 limit) {
 } // namespace
 
 qint64 storedPhotoLength(Connection& conn, qint64 id) {
-    Statement st(conn, QStringLiteral("SELECT coalesce(sum(length(Photo)), 0) FROM PictureData WHERE ID = ?"));
+    Statement st(conn,
+                 QStringLiteral("SELECT coalesce(sum(length(Photo)), 0) FROM PictureData WHERE ID = ?"));
     st.bindInt64(1, id);
     return st.step() ? st.int64(0) : 0;
 }

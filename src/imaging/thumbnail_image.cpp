@@ -22,14 +22,15 @@ QByteArray makeThumbnail(const QImage& picture, const QSize& natural, const QCol
     if (picture.isNull() || size.isEmpty()) return {};
     QImage flat(size, QImage::Format_RGB32);
     flat.fill(background);
-    {
-        QPainter painter(&flat);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(QPoint(0, 0), size),
-                          picture.size() == size
-                              ? picture
-                              : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
+    // A whole picture is first thinned out cheaply to twice the thumbnail's size, so the smooth pass
+    // works on a few hundred thousand pixels instead of millions.
+    const QSize twice = size * 2;
+    const QImage source = picture.width() > 2 * twice.width() && picture.height() > 2 * twice.height()
+                              ? picture.scaled(twice, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                              : picture;
+    QPainter(&flat).drawImage(QPoint(0, 0), source.size() == size ? source
+                                                                  : source.scaled(size, Qt::IgnoreAspectRatio,
+                                                                                  Qt::SmoothTransformation));
     return encodeJpeg(flat, kThumbnailQuality);
 }
 

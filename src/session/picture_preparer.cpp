@@ -6,13 +6,16 @@
 
 PicturePreparer::PicturePreparer(QString databasePath, QString key, imaging::PictureLoader& loader,
                                  QObject* parent)
-    : QObject(parent), worker_(std::make_unique<PictureWorker>(std::move(databasePath), std::move(key), loader)) {
+    : QObject(parent),
+      worker_(std::make_unique<PictureWorker>(std::move(databasePath), std::move(key), loader)) {
     connect(worker_.get(), &PictureWorker::prepared, this, &PicturePreparer::accept, Qt::QueuedConnection);
     worker_->start(QThread::LowPriority);
 }
 
 // The worker goes first: nothing it sends can arrive once this is gone.
-PicturePreparer::~PicturePreparer() { worker_.reset(); }
+PicturePreparer::~PicturePreparer() {
+    worker_.reset();
+}
 
 const PreparedPicture* PicturePreparer::find(qint64 id) const {
     const auto it = kept_.find(id);

@@ -18,7 +18,8 @@ class PictureLoader;
 class PicturePreparer : public QObject {
     Q_OBJECT
   public:
-    PicturePreparer(QString databasePath, QString key, imaging::PictureLoader& loader, QObject* parent = nullptr);
+    PicturePreparer(QString databasePath, QString key, imaging::PictureLoader& loader,
+                    QObject* parent = nullptr);
     // Stops the worker and waits for it.
     ~PicturePreparer() override;
 

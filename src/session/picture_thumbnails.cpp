@@ -13,7 +13,9 @@ PictureThumbnails::PictureThumbnails(std::shared_ptr<db::Connection> conn, imagi
                                      QColor background)
     : conn_(std::move(conn)), loader_(loader), background_(background) {}
 
-PictureThumbnails::~PictureThumbnails() { storeMade(); }
+PictureThumbnails::~PictureThumbnails() {
+    storeMade();
+}
 
 void PictureThumbnails::store(const std::vector<Made>& made) {
     if (made.empty()) return;

@@ -1,10 +1,10 @@
 #pragma once
 // The thumbnails of the pictures, from the thumbnail store: kept when a picture is added, and made
 // from the picture itself (and kept) when the store has none for it, or a damaged one.
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QSize>
-#include <QByteArray>
 #include <memory>
 #include <vector>
 
@@ -18,7 +18,8 @@ class PictureLoader;
 class PictureThumbnails {
   public:
     // background: what shows through a picture's transparent parts where thumbnails are drawn.
-    PictureThumbnails(std::shared_ptr<db::Connection> conn, imaging::PictureLoader& loader, QColor background);
+    PictureThumbnails(std::shared_ptr<db::Connection> conn, imaging::PictureLoader& loader,
+                      QColor background);
     // Stores what thumbnailFor made and has not stored yet.
     ~PictureThumbnails();
     PictureThumbnails(const PictureThumbnails&) = delete;

@@ -66,7 +66,8 @@ db::Connection* PictureWorker::connection() {
             conn_ = db::Connection::open(path_, key_, db::Connection::Mode::ReadOnly);
         } catch (const db::DbError& e) {
             openFailed_ = true;
-            qCWarning(lcSession) << "pictures are not read ahead: cannot open" << path_ << ":" << e.description();
+            qCWarning(lcSession) << "pictures are not read ahead: cannot open" << path_ << ":"
+                                 << e.description();
         }
     }
     return conn_.get();
@@ -87,9 +88,8 @@ std::optional<PreparedPicture> PictureWorker::prepare(qint64 id, const Work& wor
     PreparedPicture picture{id, stored->type, stored->size, {}, {}, {}, {}};
     const bool forScreen = !work.boxes.screen.isEmpty();
     // Decoded once, at the larger size needed; the frame's picture is made from it.
-    const QImage decoded = loader_.loadBytesScaledAhead(bytes, stored->type,
-                                                        forScreen ? work.boxes.screen : work.boxes.frame,
-                                                        &picture.natural);
+    const QImage decoded = loader_.loadBytesScaledAhead(
+        bytes, stored->type, forScreen ? work.boxes.screen : work.boxes.frame, &picture.natural);
     if (decoded.isNull()) {
         qCInfo(lcSession) << "picture" << id << "is decoded when it is shown";
         return std::nullopt;
