@@ -30,7 +30,7 @@ void PicturePreparer::prepareAround(qint64 shown, const std::vector<qint64>& ahe
                                     const PreparedPicture::Boxes& boxes) {
     wanted_.assign(1, shown);
     for (const qint64 id : ahead)
-        if (id != 0 && !isWanted(id)) wanted_.push_back(id);
+        if (id != 0 && !isWanted(id) && int(wanted_.size()) < kMostKept) wanted_.push_back(id);
     boxes_ = boxes;
     std::erase_if(kept_, [this](const auto& entry) { return !isWanted(entry.first); });
 
