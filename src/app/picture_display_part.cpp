@@ -246,15 +246,19 @@ void PictureDisplayPart::pShowCurrentPicture() {
         return;
     const int position = rs3->absolutePosition();
     const qint64 id = rs3->currentId();
-    // The worker starts on the pictures around this one while it is shown.
-    prepareAround(*rs3, position);
     if (const PreparedPicture* prepared = preparer_->find(id)) {
         showPrepared(*prepared, {id, rs3->nameAt(position), prepared->type});
         emit shown(QStringLiteral("%1 / %2").arg(position).arg(rs3->recordCount()),
                    size_text::kilobytes(prepared->size.trimmed().toLongLong()));
-    } else {
-        showDecoded(*rs3, position);
+        prepareAround(*rs3, position);
+        return;
     }
+    // The worker leaves the processor to this display, and then starts on the pictures around it.
+    preparer_->dropWork();
+    std::optional<PreparedPicture> drawn = showDecoded(*rs3, position);
+    prepareAround(*rs3, position);
+    if (drawn)
+        preparer_->keep(std::move(*drawn));
 }
 
 void PictureDisplayPart::showPrepared(const PreparedPicture& prepared, ShownRecord record) {
@@ -280,8 +284,9 @@ void PictureDisplayPart::prepareAround(const db::RecordSet& rs3, int position) {
     preparer_->prepareAround(rs3.idAt(position), ahead, boxes());
 }
 
-void PictureDisplayPart::showDecoded(db::RecordSet& rs3, int position) {
+std::optional<PreparedPicture> PictureDisplayPart::showDecoded(db::RecordSet& rs3, int position) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<PreparedPicture> drawn;
     QString photoSize;
     QString positionText = QStringLiteral("%1 / %2").arg(position).arg(rs3.recordCount());
     try {
@@ -303,10 +308,9 @@ void PictureDisplayPart::showDecoded(db::RecordSet& rs3, int position) {
         if (img.isNull()) {
             failDisplay();
         } else {
-            const QImage drawn = putWhole(img, false);
+            const QImage forFrame = putWhole(img, false);
             shown_ = {rs1.currentId(), rs3.nameAt(position), extent};
-            // What is drawn is kept: coming back to this picture shows it at once.
-            preparer_->keep({shown_.id, extent, photoSize, img.size(), drawn, {}, {}});
+            drawn = PreparedPicture{shown_.id, extent, photoSize, img.size(), forFrame, {}, {}};
         }
         positionText = QStringLiteral("%1 / %2").arg(rs1.absolutePosition()).arg(rs1.recordCount());
     } catch (const db::DbError& e) {
@@ -315,4 +319,5 @@ void PictureDisplayPart::showDecoded(db::RecordSet& rs3, int position) {
     }
     emit shown(positionText, size_text::kilobytes(photoSize.trimmed().toLongLong()));
     QApplication::restoreOverrideCursor();
+    return drawn;
 }

@@ -70,7 +70,8 @@ private:
     };
     void showPrepared(const PreparedPicture& prepared, ShownRecord record);
     // The display as it was before pictures were made ready: read through Adodc1 and decoded whole.
-    void showDecoded(db::RecordSet& rs3, int position);
+    // Returns what was drawn, to be kept: coming back to this picture then shows it at once.
+    std::optional<PreparedPicture> showDecoded(db::RecordSet& rs3, int position);
     void prepareAround(const db::RecordSet& rs3, int position);
     PreparedPicture::Boxes boxes() const;
     void failDisplay();

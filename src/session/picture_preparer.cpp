@@ -43,6 +43,10 @@ void PicturePreparer::prepareAround(qint64 shown, const std::vector<qint64>& ahe
     worker_->setWork(++generation_, std::move(work), boxes_);
 }
 
+void PicturePreparer::dropWork() {
+    worker_->setWork(++generation_, {}, boxes_);
+}
+
 void PicturePreparer::keep(PreparedPicture shown) {
     // Only the picture shown now is kept this way; prepareAround has named it.
     if (!isWanted(shown.id)) return;

@@ -30,6 +30,8 @@ class PicturePreparer : public QObject {
     // The shown picture is id and the ones to make ready are ahead, in order. Every other picture is
     // dropped, and what the worker still had to do for them.
     void prepareAround(qint64 shown, const std::vector<qint64>& ahead, const PreparedPicture::Boxes& boxes);
+    // Drops what the worker still has to do (it finishes the picture in hand); what is kept stays.
+    void dropWork();
     // Keeps what was made for the shown picture, named by the last prepareAround (it is then ready
     // when the user comes back to it).
     void keep(PreparedPicture shown);
