@@ -1,12 +1,14 @@
 // Adding pictures: a large file beside copying it to disk, and converting a large BMP to JPEG on the way in.
 #include "support/test_pictures.h"
 #include "support/test_program.h"
+#include "session/picture_thumbnails.h"
 #include "session/session.h"
 
 #include "app/form1.h"
 #include "app/picture_list_part.h"
 #include "db/data_control.h"
 #include "db/record_set.h"
+#include "look/look.h"
 #include "pictures/add_rules.h"
 #include "pictures/add_sequence.h"
 #include "pictures/picture_drop.h"
@@ -55,7 +57,8 @@ void removeCurrent(TestProgram& program) {
 
 // 50 MB BMP, compression off (the size alert is answered Yes): the whole add sequence, including
 // showing the picture while adding and again once it is selected, against cp + fsync of the file.
-// db_store_ms is the database's share: the same bytes stored as a new record and committed.
+// db_store_ms is the database's share: the same bytes stored as a new record and committed;
+// thumbnail_ms the thumbnail kept with it.
 void BM_Add50MB_vs_CopySync(benchmark::State& state) {
     QTemporaryDir dir;
     const QString source = sourceFile(dir, QStringLiteral("large.bmp"), testpics::pattern(4096, 4096));
@@ -96,6 +99,16 @@ void BM_Add50MB_vs_CopySync(benchmark::State& state) {
         removeCurrent(program);
         state.ResumeTiming();
     }
+    // The thumbnail the add keeps, made from the decoded picture and committed: its share of add_ms.
+    const QImage decoded = program.module().pictureLoader().loadFile(source);
+    PictureThumbnails thumbnails(program.session().Adodc3().connection(), program.module().pictureLoader(),
+                                 look::kPanel);
+    constexpr int kRounds = 3;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kRounds; ++i)
+        thumbnails.keep(program.session().Adodc3().recordset().idAt(1), decoded);
+    state.counters["thumbnail_ms"] = double(t.nsecsElapsed()) / 1e6 / kRounds;
     const double n = double(state.iterations());
     state.counters["file_MB"] = double(QFile(source).size()) / 1e6;
     state.counters["add_ms"] = addMs / n;

@@ -6,11 +6,15 @@
 #include "app/form1.h"
 #include "app/picture_display_part.h"
 #include "app/picture_list_part.h"
+#include "session/picture_preparer.h"
+#include "session/session.h"
 #include "db/connection.h"
 #include "db/data_control.h"
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QImageReader>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -43,12 +47,52 @@ void BM_DecodeAlone_12MP(benchmark::State& state) {
     }
 }
 
+// Waits until the pictures around the current one are made ready: the worker is idle then.
+void waitForTheWorker(TestProgram& program) {
+    const db::RecordSet& rs = program.session().Adodc3().recordset();
+    const PicturePreparer& preparer = program.form().pictureDisplay().preparer();
+    const int p = rs.absolutePosition(), n = rs.recordCount();
+    for (const int around : {p < n ? p + 1 : 1, p - 1}) {
+        if (around < 1 || around == p) continue;
+        while (!preparer.find(rs.idAt(around)))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// The display of a picture nothing was made ready for: read and decoded whole. Five records of the
+// same picture; each display jumps two records on, past what was made ready around the last one.
 void BM_ShowCurrentPicture_12MP(benchmark::State& state) {
-    auto program = programWith(1, [](int) { return bigJpeg(); });
+    auto program = programWith(5, [](int) { return bigJpeg(); });
     PictureDisplayPart& display = program->form().pictureDisplay();
-    for (auto _ : state)
+    db::RecordSet& rs = program->session().Adodc3().recordset();
+    for (auto _ : state) {
+        state.PauseTiming();
+        waitForTheWorker(*program);
+        rs.setAbsolutePosition((rs.absolutePosition() + 1) % rs.recordCount() + 1);
+        if (display.preparer().find(rs.currentId())) state.SkipWithError("the picture was made ready");
+        state.ResumeTiming();
         display.pShowCurrentPicture();
+    }
     if (display.picture().size() != QSize(4000, 3000))
+        state.SkipWithError("the picture was not shown");
+}
+
+// Move Next to a picture made ready while the last one was shown: the whole command, from the click
+// to the picture in the frame.
+void BM_StepToPreparedPicture_12MP(benchmark::State& state) {
+    auto program = programWith(5, [](int) { return bigJpeg(); });
+    PictureListPart& list = program->form().pictureList();
+    db::RecordSet& rs = program->session().Adodc3().recordset();
+    list.setListIndex(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (rs.absolutePosition() == rs.recordCount()) list.setListIndex(0);
+        waitForTheWorker(*program);
+        state.ResumeTiming();
+        list.ComdADOMove_Click(2);
+    }
+    PictureDisplayPart& display = program->form().pictureDisplay();
+    if (display.labelWH()->text() != QStringLiteral(" 4000 x 3000 ") || !display.image()->isVisible())
         state.SkipWithError("the picture was not shown");
 }
 
@@ -81,5 +125,6 @@ void BM_BuildList(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeAlone_12MP)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ShowCurrentPicture_12MP)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_StepToPreparedPicture_12MP)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_MoveNextAndShow)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_BuildList)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,5 +1,5 @@
-// A page of 24 thumbnails, beside decoding the same pictures at full size, and in a small and a
-// large database.
+// A page of 24 thumbnails, from the thumbnail store and while making them, beside decoding the same
+// pictures at full size, and in a small and a large database.
 #include "bench_support.h"
 #include "support/test_pictures.h"
 #include "support/test_program.h"
@@ -7,6 +7,7 @@
 #include "app/form1.h"
 #include "app/module1.h"
 #include "db/connection.h"
+#include "db/statement.h"
 #include "viewers/thumbnails_window.h"
 #include "viewers/viewers_part.h"
 
@@ -40,6 +41,13 @@ struct OpenThumbnails {
     bool pageComplete() {
         return window().Image1(24)->isVisible() && !window().Image1(24)->pixmap().isNull();
     }
+    int keptThumbnails() {
+        db::Statement count(*program.openPictureDb(), QStringLiteral("SELECT count(*) FROM PictureThumbs"));
+        return count.step() ? int(count.int64(0)) : 0;
+    }
+    void dropThumbnails() {
+        db::Statement(*program.openPictureDb(), QStringLiteral("DELETE FROM PictureThumbs")).step();
+    }
     TestProgram program;
 };
 
@@ -70,11 +78,26 @@ void BM_DecodeReduced_24x12MP(benchmark::State& state) {
     state.counters["jpeg_bytes"] = double(bigJpeg().size());
 }
 
-void BM_ThumbnailPage_24x12MP(benchmark::State& state) {
+// The page drawn from the thumbnail store (the opening made the thumbnails).
+void BM_ThumbnailPageFromStore_24x12MP(benchmark::State& state) {
     OpenThumbnails open(24, [](int) { return bigJpeg(); });
+    if (open.keptThumbnails() != 24) state.SkipWithError("the thumbnails were not kept");
     for (auto _ : state)
         open.window().CmdPicturesXraysThumb_Click();
     if (!open.pageComplete()) state.SkipWithError("the page was not filled");
+}
+
+// The page of a file whose pictures have no thumbnails yet: each is decoded at reduced size, made
+// and kept.
+void BM_ThumbnailPageMakingThumbnails_24x12MP(benchmark::State& state) {
+    OpenThumbnails open(24, [](int) { return bigJpeg(); });
+    for (auto _ : state) {
+        state.PauseTiming();
+        open.dropThumbnails();
+        state.ResumeTiming();
+        open.window().CmdPicturesXraysThumb_Click();
+    }
+    if (!open.pageComplete() || open.keptThumbnails() != 24) state.SkipWithError("the page was not filled");
 }
 
 // The same page of 24 pictures; every other record holds a few bytes only.
@@ -89,5 +112,6 @@ void BM_ThumbnailPage_InDatabaseOf(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeFullSize_24x12MP)->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_DecodeReduced_24x12MP)->Unit(benchmark::kMillisecond)->MinTime(5);
-BENCHMARK(BM_ThumbnailPage_24x12MP)->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_ThumbnailPageFromStore_24x12MP)->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_ThumbnailPageMakingThumbnails_24x12MP)->Unit(benchmark::kMillisecond)->MinTime(5);
 BENCHMARK(BM_ThumbnailPage_InDatabaseOf)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -355,8 +355,9 @@ TEST(Keyboard, TabWalksTheVisibleControlsInReadingOrder) {
         for (const char* right : {"TextField14", "TextField13", "ComboGender", "ComboCategory", "CmdADDCateg"})
             EXPECT_EQ(walked.contains(QLatin1String(right)), !narrow) << right;
         EXPECT_FALSE(walked.contains(QStringLiteral("CommandSetfocus")));
-        if (!narrow)
+        if (!narrow) {
             EXPECT_LT(walked.indexOf("TextField12"), walked.indexOf("ComboCategory"));
+        }
     }
 }
 
@@ -427,7 +428,7 @@ TEST(Labels, CalendarShowsWeekdaysWithoutWeekNumbers) {
 // The rename and paste input boxes are wide enough for their titles.
 TEST(Labels, InputBoxesAreWideEnoughForTheirTitles) {
     QtDialogs dialogs;
-    for (const QString title : {QStringLiteral("Rename Picture"), QStringLiteral("Pasting Picture from Clipboard")}) {
+    for (const QString& title : {QStringLiteral("Rename Picture"), QStringLiteral("Pasting Picture from Clipboard")}) {
         int width = 0, titleWidth = 0;
         QTimer::singleShot(0, [&] {
             if (QWidget* box = QApplication::activeModalWidget()) {

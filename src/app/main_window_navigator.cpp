@@ -20,6 +20,9 @@ void MainWindowNavigator::showCurrentPicture() { display_.pShowCurrentPicture();
 bool MainWindowNavigator::saveEdits(const QString& prefix) { return list_.savePendingEdits(prefix); }
 void MainWindowNavigator::stopSlideShow() { timer3_.stop(); }
 const QImage& MainWindowNavigator::currentPicture() const { return display_.picture(); }
+QImage MainWindowNavigator::currentPictureFor(const QSize& box, QSize* natural) {
+    return display_.pictureFor(box, natural);
+}
 void MainWindowNavigator::setCurrentPicture(const QImage& picture) { display_.setPicture(picture); }
 void MainWindowNavigator::setPictureShown(bool shown) { display_.image()->setVisible(shown); }
 QRect MainWindowNavigator::pictureFrameGeometry() const { return display_.frame()->geometry(); }

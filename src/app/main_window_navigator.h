@@ -22,6 +22,7 @@ public:
     QTimer& slideShowTimer() override { return timer3_; }
     void stopSlideShow() override;
     const QImage& currentPicture() const override;
+    QImage currentPictureFor(const QSize& box, QSize* natural) override;
     void setCurrentPicture(const QImage& picture) override;
     void setPictureShown(bool shown) override;
     QRect pictureFrameGeometry() const override;

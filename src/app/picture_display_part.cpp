@@ -7,11 +7,17 @@
 #include "look/look.h"
 #include "look/twips.h"
 #include "session/damage_report.h"
+#include "session/logging.h"
+#include "session/picture_preparer.h"
 #include "session/services.h"
 #include "session/session.h"
 
+#include "db/connection.h"
 #include "db/data_control.h"
+#include "db/database_files.h"
 #include "db/db_error.h"
+#include "db/keys.h"
+#include "db/picture_bytes.h"
 #include "imaging/picture_fitting.h"
 #include "imaging/picture_loader.h"
 
@@ -81,7 +87,9 @@ QImage scaledForDisplay(const QImage& picture, const QSize& size) {
 } // namespace
 
 PictureDisplayPart::PictureDisplayPart(QWidget& window, Session& session, Services& services)
-    : QObject(&window), session_(session), services_(services) {
+    : QObject(&window), session_(session), services_(services),
+      preparer_(new PicturePreparer(db::files::pictureDatabasePath(services.programFolder),
+                                    services.keys.picture, services.loader, this)) {
     auto* frame = new PictureFrame(&window);
     frame->setObjectName(QStringLiteral("PicturePicturesAndXraysFrame"));
     frame->setGeometry(twRect(560, 1440, kFrameWidth, kFrameHeight));
@@ -121,34 +129,106 @@ QColor PictureDisplayPart::frameColourAt(int row) {
 
 void PictureDisplayPart::showPlaceholder() { setPicture(placeholderPicture(), true); }
 
-void PictureDisplayPart::setPicture(const QImage& image, bool placeholder) {
+void PictureDisplayPart::setPicture(const QImage& image, bool placeholder) { putWhole(image, placeholder); }
+
+QImage PictureDisplayPart::putWhole(const QImage& image, bool placeholder) {
     picture_ = image;
+    wholePending_ = false;
+    shown_ = {};
+    natural_ = image.size();
     placeholder_ = placeholder && !image.isNull();
-    fitPicture();
+    return fitPicture(image);
 }
 
-void PictureDisplayPart::fitPicture() {
+const QImage& PictureDisplayPart::picture() const {
+    if (wholePending_) {
+        wholePending_ = false;
+        picture_ = decodeWhole();
+    }
+    return picture_;
+}
+
+std::optional<db::StoredPicture> PictureDisplayPart::readShown() const {
+    const std::shared_ptr<db::Connection>& conn = session_.Adodc3().connection();
+    std::optional<db::StoredPicture> stored = conn ? db::readStoredPicture(*conn, shown_.id) : std::nullopt;
+    if (!stored || stored->bytes.isEmpty()) {
+        qCWarning(lcApp) << "the shown picture" << shown_.name << "is no longer stored";
+        return std::nullopt;
+    }
+    return stored;
+}
+
+QImage PictureDisplayPart::decodeWhole() const {
+    try {
+        if (const auto stored = readShown()) return services_.loader.loadBytes(stored->bytes, stored->type);
+    } catch (const db::DbError& e) {
+        reportUnreadablePicture(services_, frame_->window(), shown_.name, e);
+    }
+    return {};
+}
+
+QImage PictureDisplayPart::pictureFor(const QSize& box, QSize* natural) {
+    const bool newBox = box != screenBox_;
+    screenBox_ = box;
+    QImage made;
+    if (!wholePending_) {
+        made = picture_;
+    } else if (const PreparedPicture* prepared = preparer_->find(shown_.id);
+               prepared && prepared->serves(boxes())) {
+        made = prepared->forScreen;
+    } else {
+        // Made now at the size the box needs; kept with the shown picture.
+        try {
+            if (const auto stored = readShown())
+                made = services_.loader.loadBytesScaled(stored->bytes, stored->type, box, nullptr);
+        } catch (const db::DbError& e) {
+            reportUnreadablePicture(services_, frame_->window(), shown_.name, e);
+        }
+        if (made.isNull()) {
+            made = picture();
+        } else if (prepared) {
+            PreparedPicture updated = *prepared;
+            updated.screenBox = box;
+            updated.forScreen = made;
+            preparer_->keep(std::move(updated));
+        }
+    }
+    if (natural) *natural = made.isNull() ? QSize() : natural_;
+    // The pictures around it are made for the box too.
+    db::DataControl& adodc3 = session_.Adodc3();
+    if (newBox && shown_.id != 0 && adodc3.isOpen() && adodc3.recordset().currentId() == shown_.id)
+        prepareAround(adodc3.recordset(), adodc3.recordset().absolutePosition());
+    return made;
+}
+
+PreparedPicture::Boxes PictureDisplayPart::boxes() const {
+    return {QSize(px(kFrameWidth), px(kFrameHeight)), screenBox_};
+}
+
+QImage PictureDisplayPart::fitPicture(const QImage& source) {
     image_->hide();
-    if (picture_.isNull()) {
+    if (source.isNull()) {
         image_->clear();
         image_->resize(0, 0);
         labelWH_->hide();
-        return;
+        return {};
     }
-    const QSize natural(twips(picture_.width()), twips(picture_.height()));
+    const QSize natural(twips(natural_.width()), twips(natural_.height()));
     const QSize fitted = fitting::fit(natural, {kFrameWidth, kFrameHeight}, {kFrameWidth + 5, kFrameHeight});
     const QSize size(px(fitted.width()), px(fitted.height()));
-    image_->setPixmap(QPixmap::fromImage(scaledForDisplay(picture_, size)));
+    QImage drawn = scaledForDisplay(source, size);
+    image_->setPixmap(QPixmap::fromImage(drawn));
     image_->setGeometry(px(fitting::centred(kFrameWidth, fitted.width())),
                         px(fitting::centred(kFrameHeight, fitted.height())), size.width(), size.height());
     image_->show();
     labelWH_->hide();
     if (!placeholder_) {
-        labelWH_->setText(QStringLiteral(" %1 x %2 ").arg(picture_.width()).arg(picture_.height()));
+        labelWH_->setText(QStringLiteral(" %1 x %2 ").arg(natural_.width()).arg(natural_.height()));
         labelWH_->adjustSize();
         placeLabelWH();
         labelWH_->show();
     }
+    return drawn;
 }
 
 void PictureDisplayPart::placeLabelWH() {
@@ -173,17 +253,58 @@ void PictureDisplayPart::pShowCurrentPicture() {
     db::RecordSet* rs3 = adodc3.isOpen() ? &adodc3.recordset() : nullptr;
     if (!rs3 || rs3->recordCount() == 0 || rs3->absolutePosition() < 1)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const int position = rs3->absolutePosition();
+    const qint64 id = rs3->currentId();
+    if (const PreparedPicture* prepared = preparer_->find(id)) {
+        showPrepared(*prepared, {id, rs3->nameAt(position), prepared->type});
+        emit shown(QStringLiteral("%1 / %2").arg(position).arg(rs3->recordCount()),
+                   size_text::kilobytes(prepared->size.trimmed().toLongLong()));
+        prepareAround(*rs3, position);
+        return;
+    }
+    // The worker leaves the processor to this display, and then starts on the pictures around it.
+    preparer_->dropWork();
+    std::optional<PreparedPicture> drawn = showDecoded(*rs3, position);
+    prepareAround(*rs3, position);
+    if (drawn)
+        preparer_->keep(std::move(*drawn));
+}
+
+void PictureDisplayPart::showPrepared(const PreparedPicture& prepared, ShownRecord record) {
+    placeholder_ = false;
+    natural_ = prepared.natural;
+    fitPicture(prepared.forFrame);
+    picture_ = QImage();
+    shown_ = std::move(record);
+    wholePending_ = true;
+}
+
+void PictureDisplayPart::prepareAround(const db::RecordSet& rs3, int position) {
+    const int count = rs3.recordCount();
+    if (position < 1 || position > count)
+        return;
+    // The next picture, which is also the slide show's next (after the last it shows the first),
+    // then the previous one.
+    std::vector<qint64> ahead;
+    if (count > 1)
+        ahead.push_back(rs3.idAt(position < count ? position + 1 : 1));
+    if (position > 1)
+        ahead.push_back(rs3.idAt(position - 1));
+    preparer_->prepareAround(rs3.idAt(position), ahead, boxes());
+}
+
+std::optional<PreparedPicture> PictureDisplayPart::showDecoded(db::RecordSet& rs3, int position) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<PreparedPicture> drawn;
     QString photoSize;
-    QString positionText = QStringLiteral("%1 / %2").arg(position).arg(rs3->recordCount());
+    QString positionText = QStringLiteral("%1 / %2").arg(position).arg(rs3.recordCount());
     try {
         // The bytes are read fresh through the second data control, positioned on the same record.
         db::DataControl& adodc1 = session_.Adodc1();
-        if (!adodc1.isOpen() || adodc1.recordSource() != adodc3.recordSource() ||
-            adodc1.recordset().recordCount() != rs3->recordCount() ||
-            adodc1.recordset().nameAt(position) != rs3->nameAt(position)) {
-            adodc1.setRecordSource(adodc3.recordSource());
+        if (!adodc1.isOpen() || adodc1.recordSource() != session_.Adodc3().recordSource() ||
+            adodc1.recordset().recordCount() != rs3.recordCount() ||
+            adodc1.recordset().nameAt(position) != rs3.nameAt(position)) {
+            adodc1.setRecordSource(session_.Adodc3().recordSource());
             adodc1.refresh();
         }
         db::RecordSet& rs1 = adodc1.recordset();
@@ -193,15 +314,19 @@ void PictureDisplayPart::pShowCurrentPicture() {
         const QByteArray bytes = rs1.getChunk(photoSize.trimmed().toLongLong());
         // Decoded in memory: the stored type decides the reader, and no decrypted copy is written.
         const QImage img = bytes.isEmpty() ? QImage() : services_.loader.loadBytes(bytes, extent);
-        if (img.isNull())
+        if (img.isNull()) {
             failDisplay();
-        else
-            setPicture(img);
+        } else {
+            const QImage forFrame = putWhole(img, false);
+            shown_ = {rs1.currentId(), rs3.nameAt(position), extent};
+            drawn = PreparedPicture{shown_.id, extent, photoSize, img.size(), forFrame, {}, {}};
+        }
         positionText = QStringLiteral("%1 / %2").arg(rs1.absolutePosition()).arg(rs1.recordCount());
     } catch (const db::DbError& e) {
         failDisplay();
-        reportUnreadablePicture(services_, frame_->window(), rs3->nameAt(position), e);
+        reportUnreadablePicture(services_, frame_->window(), rs3.nameAt(position), e);
     }
     emit shown(positionText, size_text::kilobytes(photoSize.trimmed().toLongLong()));
     QApplication::restoreOverrideCursor();
+    return drawn;
 }

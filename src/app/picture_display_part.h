@@ -1,26 +1,41 @@
 #pragma once
 // The current picture: the frame, the hidden full-size picture, the fitted image, its pixel size
 // and the "View File" box shown when a record's picture cannot be displayed.
+#include "session/prepared_picture.h"
+
+#include "db/picture_bytes.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPixmap>
+#include <optional>
 
+class PicturePreparer;
 class QLabel;
 class QLineEdit;
 class QWidget;
 class Session;
 struct Services;
+namespace db {
+class RecordSet;
+}
 
 class PictureDisplayPart : public QObject {
     Q_OBJECT
 public:
     PictureDisplayPart(QWidget& window, Session& session, Services& services);
 
-    // Shows the current record of Adodc3.
+    // Shows the current record of Adodc3: at once when it was made ready ahead, else read and
+    // decoded now. Then the pictures around it are made ready.
     void pShowCurrentPicture();
 
-    // The hidden full-size picture box, PicturePicturesAndXrays.
-    const QImage& picture() const { return picture_; }
+    // The hidden full-size picture box, PicturePicturesAndXrays: the whole picture. A picture shown
+    // from one made ready ahead is decoded whole only when this is first asked for.
+    const QImage& picture() const;
+    // The shown picture made for a box of the given size (the whole picture when it is smaller), and
+    // its natural size; null when none is shown. Pictures made ready from now on are made for that
+    // box too.
+    QImage pictureFor(const QSize& box, QSize* natural);
     bool isPlaceholder() const { return placeholder_; }
     // Puts a picture into the full-size box and fits it into the frame.
     void setPicture(const QImage& image, bool placeholder = false);
@@ -34,6 +49,8 @@ public:
     QLabel* image() const { return image_; }
     QLabel* labelWH() const { return labelWH_; }
     QLineEdit* viewFileBox() const { return viewFile_; }
+    // The pictures made ready around the shown one.
+    const PicturePreparer& preparer() const { return *preparer_; }
 
     // The frame's ramp colour in a pixel row of the frame.
     static QColor frameColourAt(int row);
@@ -48,15 +65,39 @@ signals:
     void shown(const QString& position, const QString& size);
 
 private:
+    // The record whose picture is shown, for decoding it whole when asked.
+    struct ShownRecord {
+        qint64 id = 0;
+        QString name;
+        QString type;
+    };
+    void showPrepared(const PreparedPicture& prepared, ShownRecord record);
+    // The display as it was before pictures were made ready: read through Adodc1 and decoded whole.
+    // Returns what was drawn, to be kept: coming back to this picture then shows it at once.
+    std::optional<PreparedPicture> showDecoded(db::RecordSet& rs3, int position);
+    void prepareAround(const db::RecordSet& rs3, int position);
+    PreparedPicture::Boxes boxes() const;
     void failDisplay();
-    void fitPicture();
+    // Fits the picture of natural size into the frame, drawn from source; returns what is drawn.
+    QImage fitPicture(const QImage& source);
+    QImage putWhole(const QImage& image, bool placeholder);
+    // The shown record's stored picture; nothing (logged) when it is no longer stored. Throws
+    // db::DbError.
+    std::optional<db::StoredPicture> readShown() const;
+    QImage decodeWhole() const;
 
     Session& session_;
     Services& services_;
+    PicturePreparer* preparer_;
     QWidget* frame_;
     QLabel* image_;
     QLabel* labelWH_;
     QLineEdit* viewFile_;
-    QImage picture_;
+    mutable QImage picture_;
+    // Set while the whole picture of shown_ is still to be decoded.
+    mutable bool wholePending_ = false;
+    ShownRecord shown_;
+    QSize natural_;
+    QSize screenBox_;
     bool placeholder_ = false;
 };

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "db_error.h"
 #include "name_fold.h"
+#include "picture_bytes.h"
 #include "schema.h"
 #include "statement.h"
 
@@ -186,6 +187,12 @@ qint64 RecordSet::currentId() const {
     return rows_[size_t(pos_ - 1)].id;
 }
 
+qint64 RecordSet::idAt(int position) const {
+    if (position < 1 || position > int(rows_.size()))
+        return 0;
+    return rows_[size_t(position - 1)].id;
+}
+
 QString RecordSet::nameAt(int position) const {
     if (position < 1 || position > int(rows_.size()))
         return {};
@@ -271,26 +278,7 @@ QByteArray RecordSet::getChunk(qint64 n) const {
     const qint64 id = currentId();
     if (id == 0)
         throw DbError::noCurrentRecord();
-    if (n <= 0)
-        return {};
-    // A damaged page must not come back as zeros that look like a picture that does not decode.
-    CheckedRead read(*conn_);
-    QByteArray out;
-    try {
-        const qint64 length = std::min(n, storedPhotoLength(id));
-        out.reserve(length);
-        Statement st(*conn_, QStringLiteral("SELECT Photo FROM PictureData WHERE ID = ? ORDER BY Part"));
-        st.bindInt64(1, id);
-        while (out.size() < length && st.step()) {
-            const QByteArrayView part = st.blob(0);
-            out.append(part.first(std::min<qint64>(part.size(), length - out.size())));
-        }
-    } catch (const DbError&) {
-        read.verify();
-        throw;
-    }
-    read.verify();
-    return out;
+    return readPhotoBytes(*conn_, id, n);
 }
 
 void RecordSet::appendChunk(const QByteArray& bytes) {
@@ -315,11 +303,7 @@ void RecordSet::addNew() {
     emit currentChanged();
 }
 
-qint64 RecordSet::storedPhotoLength(qint64 id) const {
-    Statement st(*conn_, QStringLiteral("SELECT coalesce(sum(length(Photo)), 0) FROM PictureData WHERE ID = ?"));
-    st.bindInt64(1, id);
-    return st.step() ? st.int64(0) : 0;
-}
+qint64 RecordSet::storedPhotoLength(qint64 id) const { return db::storedPhotoLength(*conn_, id); }
 
 // Writes the picture in parts bound in place, so the bytes are neither copied whole nor written twice.
 void RecordSet::writePhoto(qint64 id, bool replace) {

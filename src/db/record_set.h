@@ -67,6 +67,8 @@ public:
     void appendChunk(const QByteArray& bytes);
 
     qint64 currentId() const;
+    // The ID of the record at a 1-based position; 0 when there is none.
+    qint64 idAt(int position) const;
     // The name of the record at a 1-based position (picture name or category name).
     QString nameAt(int position) const;
 

@@ -49,6 +49,19 @@ QImage PictureLoader::loadBytesScaled(const QByteArray& bytes, const QString& ty
     return decode(bytes, typeHint, typeHint, box, naturalSize);
 }
 
+bool PictureLoader::needsConverter(const QString& typeHint) {
+    return isDecodedByMagick(typeHint) || isWmf(typeHint);
+}
+
+QImage PictureLoader::loadBytesScaledAhead(const QByteArray& bytes, const QString& typeHint, const QSize& box,
+                                           QSize* naturalSize) {
+    if (needsConverter(typeHint)) {
+        if (naturalSize) *naturalSize = QSize();
+        return {};
+    }
+    return decodeWithQt(bytes, box, naturalSize);
+}
+
 QImage PictureLoader::decode(const QByteArray& bytes, const QString& name, const QString& reportAs,
                              const QSize& box, QSize* naturalSize) {
     if (isDecodedByMagick(name)) return viaMagick(bytes, name, reportAs, box, naturalSize);

@@ -36,6 +36,16 @@ class PictureLoader {
     QImage loadBytesScaled(const QByteArray& bytes, const QString& typeHint, const QSize& box,
                            QSize* naturalSize);
 
+    // True when the picture (named by its stored type or a file name) is decoded through Magick++,
+    // which decodes one picture at a time for the whole program.
+    static bool needsConverter(const QString& typeHint);
+
+    // As loadBytesScaled for the pictures Qt's readers decode; null, without trying, for those that
+    // need the converter. For work done ahead of the user: it never waits for the converter, never
+    // marks the host, and reports nothing.
+    QImage loadBytesScaledAhead(const QByteArray& bytes, const QString& typeHint, const QSize& box,
+                                QSize* naturalSize);
+
   private:
     // name decides the route; reportAs is what loadFailed names (empty: nothing is reported).
     QImage decode(const QByteArray& bytes, const QString& name, const QString& reportAs, const QSize& box,

@@ -102,7 +102,8 @@ void AddSequence::run(std::optional<QString> chosen) {
     if (pasted) {
         if (!takeClipboardPicture(source)) return;
     } else {
-        navigator_.setCurrentPicture(services_.loader.loadFile(source.path));
+        source.picture = services_.loader.loadFile(source.path);
+        navigator_.setCurrentPicture(source.picture);
     }
     // The converter's formats go straight to the store, without the hourglass.
     if (pasted || !imaging::isDecodedByMagick(source.path)) navigator_.setBusy(true);
@@ -122,9 +123,9 @@ bool AddSequence::chooseFile(PictureImporter::Source& source) {
 
 bool AddSequence::takeClipboardPicture(PictureImporter::Source& source) {
     Dialogs& dialogs = services_.dialogs;
-    source.pastedPicture = QGuiApplication::clipboard()->image();
-    navigator_.setCurrentPicture(source.pastedPicture);
-    if (source.pastedPicture.isNull()) {
+    source.picture = QGuiApplication::clipboard()->image();
+    navigator_.setCurrentPicture(source.picture);
+    if (source.picture.isNull()) {
         dialogs.message(&window_, add_rules::noClipboardPictureText());
         showCurrentIfAny();
         return false;
@@ -137,7 +138,7 @@ bool AddSequence::takeClipboardPicture(PictureImporter::Source& source) {
     }
     // The typed text names the record only; the picture stays in memory, so no name can place a file.
     source.path = source.name + QStringLiteral(".bmp");
-    source.pastedBmp = bmpBytes(source.pastedPicture);
+    source.pastedBmp = bmpBytes(source.picture);
     return true;
 }
 

@@ -2,9 +2,11 @@
 
 #include "add_rules.h"
 
+#include "look/look.h"
 #include "session/clock.h"
 #include "session/logging.h"
 #include "session/picture_navigator.h"
+#include "session/picture_thumbnails.h"
 #include "session/program_state.h"
 #include "session/session.h"
 
@@ -64,7 +66,7 @@ PictureImporter::Result PictureImporter::prepare(const Source& source, const Opt
         bytes = std::move(read.bytes);
     }
 
-    QImage picture = source.pastedPicture;
+    QImage picture = source.picture;
     if (options.requirePicture && picture.isNull()) {
         picture = loader_.loadBytesQuietly(bytes, source.path);
         if (picture.isNull()) return ending(Outcome::Unsupported);
@@ -76,10 +78,10 @@ PictureImporter::Result PictureImporter::prepare(const Source& source, const Opt
         std::optional<QByteArray> jpeg = picture.isNull() ? imaging::convertBytesToJpeg(bytes, 100)
                                                           : std::optional(imaging::encodeJpeg(picture, 100));
         if (!jpeg || jpeg->isEmpty()) return ending(Outcome::Unreadable);
-        stored = {std::move(*jpeg), QStringLiteral("JPG")};
+        stored = {std::move(*jpeg), QStringLiteral("JPG"), picture};
         return ending(Outcome::Added);
     }
-    stored = {std::move(bytes), add_rules::storedExtension(source.path)};
+    stored = {std::move(bytes), add_rules::storedExtension(source.path), picture};
     return ending(Outcome::Added);
 }
 
@@ -102,6 +104,10 @@ PictureImporter::Result PictureImporter::store(const QString& name, Stored store
             rs.cancelUpdate();
             throw;
         }
+        // Made from the picture already decoded, so the thumbnails need not decode it again.
+        if (!stored.picture.isNull())
+            PictureThumbnails(session_.Adodc3().connection(), loader_, look::kPanel)
+                .keep(rs.currentId(), stored.picture);
     } catch (const db::DbError& e) {
         Result refused =
             ending(e.kind() == db::DbError::Kind::DuplicateValue ? Outcome::Duplicate : Outcome::Refused);

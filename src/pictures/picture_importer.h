@@ -41,8 +41,9 @@ class PictureImporter {
     struct Source {
         QString path; // decides the stored type and the compression; read unless pasted
         QString name; // the new record's name
-        // A pasted picture, and the same as a BMP file's bytes.
-        QImage pastedPicture;
+        // The picture as decoded already (pasted, or shown while adding; null when not), and a pasted
+        // picture as a BMP file's bytes.
+        QImage picture;
         std::optional<QByteArray> pastedBmp;
     };
 
@@ -68,6 +69,7 @@ class PictureImporter {
     struct Stored {
         QByteArray bytes;
         QString extension;
+        QImage picture; // decoded, when it was: the thumbnail is made from it
     };
     Result prepare(const Source& source, const Options& options, Stored& stored);
     Result store(const QString& name, Stored stored);

@@ -2,6 +2,7 @@
 // What the commands of the main window may ask of its picture list and its display.
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QTimer;
@@ -35,6 +36,10 @@ public:
 
     // The current picture at full size, as shown (null when none could be shown).
     virtual const QImage& currentPicture() const = 0;
+    // The current picture made for showing in a box of the given size: the whole picture when it is
+    // smaller, else one at least as large as it is shown there; *natural receives the picture's own
+    // size. Null when none could be shown.
+    virtual QImage currentPictureFor(const QSize& box, QSize* natural) = 0;
     // Puts a picture into the display (the add sequence shows what it adds).
     virtual void setCurrentPicture(const QImage& picture) = 0;
     virtual void setPictureShown(bool shown) = 0;

@@ -93,9 +93,10 @@ void Form27::setCaption(const QString& text) {
     text2_->setText(text);
 }
 
-void Form27::showPicture(const QImage& picture) {
+void Form27::showPicture(const QImage& picture, const QSize& natural) {
     image1_->hide();
     picture_ = picture;
+    natural_ = natural.isValid() ? natural : picture.size();
     fitImage();
 }
 
@@ -105,7 +106,8 @@ void Form27::fitImage() {
         image1_->resize(0, 0);
         return;
     }
-    const QSize fitted = fitting::fit(picture_.size(), size());
+    // Fitted by the picture's own size: what was handed over may be made smaller already.
+    const QSize fitted = fitting::fit(natural_, size());
     // Scaled once here rather than on every paint: large pictures would make repainting slow.
     image1_->setPixmap(
         QPixmap::fromImage(fitted == picture_.size()

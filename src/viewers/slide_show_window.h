@@ -21,8 +21,9 @@ class Form27 : public QWidget {
     void openWindow();
 
     void setCaption(const QString& text);
-    // Shows a picture fitted to the window and centred; a null picture leaves the window empty.
-    void showPicture(const QImage& picture);
+    // Shows a picture fitted to the window and centred; a null picture leaves the window empty. The
+    // picture's own size decides the fitting when what is handed over was made smaller.
+    void showPicture(const QImage& picture, const QSize& natural = {});
     void centreImage();
 
     // Next, Previous, Play and Stop.
@@ -66,4 +67,5 @@ class Form27 : public QWidget {
     QLineEdit* text2_;
     QLabel* image1_;
     QImage picture_;
+    QSize natural_;
 };

@@ -3,7 +3,6 @@
 #include "thumbnail_rules.h"
 
 #include "imaging/picture_fitting.h"
-#include "imaging/picture_loader.h"
 #include "look/clickable_label.h"
 #include "look/drawn_icons.h"
 #include "look/gradient_ramp.h"
@@ -11,6 +10,7 @@
 #include "look/twips.h"
 #include "session/damage_report.h"
 #include "session/logging.h"
+#include "session/picture_thumbnails.h"
 #include "session/services.h"
 #include "session/window_host.h"
 
@@ -157,6 +157,8 @@ void Form28::load() {
     try {
         adodc3_->setConnection(db::Connection::open(db::files::pictureDatabasePath(services_.programFolder),
                                                     services_.keys.picture));
+        // Transparent parts of a picture show the grid's colour, in a kept thumbnail too.
+        thumbnails_ = std::make_unique<PictureThumbnails>(adodc3_->connection(), services_.loader, look::kPanel);
         adodc3_->setRecordSource(db::RecordSource::pictures(
             state.SortByName,
             state.FilterByCategory ? std::optional<QString>(state.FilterCategory) : std::nullopt));
@@ -216,6 +218,8 @@ void Form28::CmdPicturesXraysThumb_Click() {
         // No record set: the page stays empty.
         qCWarning(lcViewers) << "the thumbnails page stays empty:" << e.description();
     }
+    // A page stopped early keeps its thumbnails at the next page or when the window goes.
+    if (thumbnails_) thumbnails_->storeMade();
     emit pageFilled();
 }
 
@@ -228,13 +232,12 @@ void Form28::fillCell(int k) {
     QSize natural;
     try {
         name = rs.value(QStringLiteral("PhotoDescription")).toString();
-        const QString xtent = rs.value(QStringLiteral("PhotoXtent")).toString();
-        const qint64 size = rs.value(QStringLiteral("PhotoSize")).toString().trimmed().toLongLong();
-        const QByteArray bytes = rs.getChunk(size);
-        // Decoded in memory at about the cell's size; the natural size still decides the fitting.
-        if (!bytes.isEmpty())
-            thumbnail = services_.loader.loadBytesScaled(bytes, xtent, QSize(px(thumbs::kCellSize), px(thumbs::kCellSize)),
-                                                         &natural);
+        // From the thumbnail store; the picture itself is decoded only when the store has none.
+        if (thumbnails_) {
+            PictureThumbnails::Thumbnail kept = thumbnails_->thumbnailFor(rs.currentId());
+            thumbnail = std::move(kept.image);
+            natural = kept.natural;
+        }
     } catch (const db::DbError& e) {
         reportUnreadablePicture(services_, this, name.isEmpty() ? rs.nameAt(position) : name, e);
         thumbnail = QImage();

@@ -3,8 +3,10 @@
 #include <QPixmap>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 class QLabel;
+class PictureThumbnails;
 class QPushButton;
 class WindowHost;
 struct Services;
@@ -67,6 +69,7 @@ class Form28 : public QWidget {
     Services& services_;
     WindowHost& host_;
     db::DataControl* adodc3_;
+    std::unique_ptr<PictureThumbnails> thumbnails_;
     QPixmap background_;
     QPushButton* command1_;
     QPushButton* command2_;

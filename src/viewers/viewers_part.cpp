@@ -88,8 +88,10 @@ void ViewersPart::PSlideShowP() {
         w.setCaption(slideshow::captionLine(position, rs.recordCount(),
                                             rs.value(QStringLiteral("PhotoDescription")).toString()));
         navigator_.selectListIndex(position - 1);
-        // A record that cannot be shown leaves the full-size picture empty; the show goes on.
-        w.showPicture(navigator_.currentPicture());
+        // A record that cannot be shown leaves the picture empty; the show goes on.
+        QSize natural;
+        const QImage picture = navigator_.currentPictureFor(w.size(), &natural);
+        w.showPicture(picture, natural);
     } catch (const db::DbError& e) {
         services_.dialogs.message(&w, e.description());
     }
