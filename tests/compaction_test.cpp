@@ -1,5 +1,6 @@
 // Compaction of the picture database: a checked copy renamed over the old file, never a moment
 // without a complete picture database.
+#include "support/db_failure.h"
 #include "support/test_program.h"
 
 #include "db/compaction.h"
@@ -68,16 +69,6 @@ QByteArray fileBytes(const QString& path) {
 // SQLite instructions between two points at which the tests stop or kill a compaction.
 constexpr int kInstructionsPerPoint = 5;
 
-// The kind of DbError that f throws, or nothing.
-std::optional<Kind> failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const db::DbError& e) {
-        return e.kind();
-    }
-    return std::nullopt;
-}
-
 // A picture database with pictures (one of several parts) and their thumbnails, half of them
 // deleted, an added category and a password hash in Options2.
 class Compaction : public ::testing::Test {
@@ -128,13 +119,13 @@ TEST_F(Compaction, ReplacesTheFileWithASmallerCopyHoldingEverything) {
     EXPECT_FALSE(QFileInfo::exists(journalPath()));
     EXPECT_LT(QFileInfo(path()).size(), sizeBefore - 4 * 1024 * 1024);
     EXPECT_EQ(current(), before);
-    EXPECT_EQ(failure([&] { db::Connection::open(path(), "another key"); }), Kind::WrongKeyOrNotDatabase);
+    EXPECT_EQ(dbFailure([&] { db::Connection::open(path(), "another key"); }), Kind::WrongKeyOrNotDatabase);
 
     // Names stay unique, and a new record does not take the ID of a deleted one.
     db::RecordSet rs(program_.openPictureDb(), db::RecordSource::pictures(false));
     rs.addNew();
     rs.setValue(QStringLiteral("PhotoDescription"), "PICTURE 1 ΩΜΈΓΑ");
-    EXPECT_EQ(failure([&] { rs.update(); }), Kind::DuplicateValue);
+    EXPECT_EQ(dbFailure([&] { rs.update(); }), Kind::DuplicateValue);
     rs.setValue(QStringLiteral("PhotoDescription"), "new");
     rs.update();
     EXPECT_EQ(rs.currentId(), ids_.last() + 1);
@@ -161,7 +152,7 @@ TEST_F(Compaction, RefusesAtOnceWithoutEnoughFreeSpace) {
 
     probe.freeBytes = size;
     EXPECT_EQ(
-        failure([&] { db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey(), probe); }),
+        dbFailure([&] { db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey(), probe); }),
         std::nullopt);
 }
 
@@ -189,7 +180,7 @@ TEST_F(Compaction, AFailureLeavesTheOldFileAndNoCopy) {
         probe.instructionsPerPoint = kInstructionsPerPoint;
         probe.atPoint = [&] { return ++passed < stopAt; };
         EXPECT_EQ(
-            failure([&] { db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey(), probe); }),
+            dbFailure([&] { db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey(), probe); }),
             Kind::Other);
         EXPECT_EQ(fileBytes(path()), before);
         EXPECT_FALSE(QFileInfo::exists(copyPath()));
@@ -199,14 +190,14 @@ TEST_F(Compaction, AFailureLeavesTheOldFileAndNoCopy) {
 
 TEST_F(Compaction, OpenErrorsAreTypedAndLeaveNothing) {
     const QByteArray before = fileBytes(path());
-    EXPECT_EQ(failure([&] { db::compactPictureDatabase(program_.folder(), "another key"); }),
+    EXPECT_EQ(dbFailure([&] { db::compactPictureDatabase(program_.folder(), "another key"); }),
               Kind::WrongKeyOrNotDatabase);
     EXPECT_EQ(fileBytes(path()), before);
     EXPECT_FALSE(QFileInfo::exists(copyPath()));
     EXPECT_FALSE(QFileInfo::exists(journalPath()));
 
     QTemporaryDir empty;
-    EXPECT_EQ(failure([&] { db::compactPictureDatabase(empty.path(), TestProgram::pictureKey()); }),
+    EXPECT_EQ(dbFailure([&] { db::compactPictureDatabase(empty.path(), TestProgram::pictureKey()); }),
               Kind::MissingFile);
     EXPECT_TRUE(QDir(empty.path()).isEmpty());
 }

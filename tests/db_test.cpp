@@ -1,5 +1,6 @@
 // The encrypted database files, their schema and the record sets over them.
 #include "support/test_pictures.h"
+#include "support/db_failure.h"
 #include "support/test_program.h"
 
 #include "db/connection.h"
@@ -111,16 +112,6 @@ QStringList uniqueIndexes(db::Connection& conn) {
     return names;
 }
 
-// The kind of DbError that f throws, or nothing.
-std::optional<Kind> failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const db::DbError& e) {
-        return e.kind();
-    }
-    return std::nullopt;
-}
-
 QVariant cell(db::Connection& conn, const QString& sql, qint64 id) {
     db::Statement st(conn, sql);
     st.bindInt64(1, id);
@@ -159,7 +150,7 @@ void writeIni(const QString& folder, const QByteArray& text) {
 }
 
 bool opensWith(const QString& path, const QString& key) {
-    return !failure([&] { db::Connection::open(path, key); }).has_value();
+    return !dbFailure([&] { db::Connection::open(path, key); }).has_value();
 }
 
 } // namespace
@@ -292,7 +283,7 @@ TEST_P(ColumnSize, LongestAcceptedOneMoreRefused) {
     EXPECT_EQ(rs.actualSize(column), longest);
     if (c.size == 0) return;
     rs.setValue(column, fits + QChar(u'!'));
-    EXPECT_EQ(failure([&] { rs.update(); }), Kind::ValueTooLong);
+    EXPECT_EQ(dbFailure([&] { rs.update(); }), Kind::ValueTooLong);
     rs.cancelUpdate();
     EXPECT_EQ(rs.value(column).toString(), fits);
 }
@@ -307,11 +298,11 @@ TEST(Schema, NamesAndCategoriesAreUniqueWithoutRegardToCase) {
     db::RecordSet pictures(program.openPictureDb(), db::RecordSource::pictures(false));
     pictures.addNew();
     pictures.setValue(QStringLiteral("PhotoDescription"), "SUNSET");
-    EXPECT_EQ(failure([&] { pictures.update(); }), Kind::DuplicateValue);
+    EXPECT_EQ(dbFailure([&] { pictures.update(); }), Kind::DuplicateValue);
     pictures.cancelUpdate();
     ASSERT_TRUE(pictures.find(db::Criterion::idEquals(other)));
     pictures.setValue(QStringLiteral("PhotoDescription"), "sunSET");
-    EXPECT_EQ(failure([&] { pictures.update(); }), Kind::DuplicateValue);
+    EXPECT_EQ(dbFailure([&] { pictures.update(); }), Kind::DuplicateValue);
     pictures.cancelUpdate();
     // The ID1 index on IDUs allows duplicates.
     pictures.setValue(QStringLiteral("IDUs"), "A-1");
@@ -319,12 +310,12 @@ TEST(Schema, NamesAndCategoriesAreUniqueWithoutRegardToCase) {
     pictures.addNew();
     pictures.setValue(QStringLiteral("PhotoDescription"), "Sunrise");
     pictures.setValue(QStringLiteral("IDUs"), "A-1");
-    EXPECT_EQ(failure([&] { pictures.update(); }), std::nullopt);
+    EXPECT_EQ(dbFailure([&] { pictures.update(); }), std::nullopt);
 
     db::RecordSet categories(program.openPictureDb(), db::RecordSource::categories());
     categories.addNew();
     categories.setValue(QStringLiteral("Description"), "cARS");
-    EXPECT_EQ(failure([&] { categories.update(); }), Kind::DuplicateValue);
+    EXPECT_EQ(dbFailure([&] { categories.update(); }), Kind::DuplicateValue);
     categories.cancelUpdate();
     EXPECT_EQ(categories.recordCount(), 23);
 }
@@ -354,7 +345,7 @@ TEST(Schema, NamesFoldInEveryAlphabet) {
     db::RecordSet pictures(conn, db::RecordSource::pictures(false));
     db::RecordSet categories(conn, db::RecordSource::categories());
     const auto add = [](db::RecordSet& rs, const char* field, const QString& name) {
-        return failure([&] {
+        return dbFailure([&] {
             rs.addNew();
             rs.setValue(QLatin1String(field), name);
             if (field == QLatin1String("PhotoDescription")) rs.setValue(QStringLiteral("Category"), name);
@@ -641,12 +632,12 @@ TEST(FileFormat, EarlierFileGetsFoldedNamesWhenOpened) {
     EXPECT_EQ(pictures.recordCount(), 4);
     pictures.addNew();
     pictures.setValue(QStringLiteral("PhotoDescription"), "ÜNÏCØDÉ ΩΜΈΓΑ 猫");
-    EXPECT_EQ(failure([&] { pictures.update(); }), Kind::DuplicateValue);
+    EXPECT_EQ(dbFailure([&] { pictures.update(); }), Kind::DuplicateValue);
     pictures.cancelUpdate();
     db::RecordSet categories(conn, db::RecordSource::categories());
     categories.addNew();
     categories.setValue(QStringLiteral("Description"), "ΩΜΈΓΑ");
-    EXPECT_EQ(failure([&] { categories.update(); }), Kind::DuplicateValue);
+    EXPECT_EQ(dbFailure([&] { categories.update(); }), Kind::DuplicateValue);
 }
 
 TEST(FileFormat, EarlierFileGetsTheThumbnailTableWhenOpened) {
@@ -694,7 +685,7 @@ TEST(Thumbnails, PutFindReplaceRemove) {
     thumbs.remove(a);
     EXPECT_FALSE(thumbs.find(a));
     EXPECT_TRUE(thumbs.find(b));
-    EXPECT_NE(failure([&] { thumbs.put(999, 1, 1, "no such picture"); }), std::nullopt);
+    EXPECT_NE(dbFailure([&] { thumbs.put(999, 1, 1, "no such picture"); }), std::nullopt);
     EXPECT_FALSE(thumbs.find(999));
 }
 
@@ -750,7 +741,7 @@ TEST(Locks, WriteWaitsForAReaderToFinish) {
         sqlite3_close(probe);
         reader->exec("COMMIT");
     });
-    const auto error = failure([&] { program.addPicture("second", "y", "JPG"); });
+    const auto error = dbFailure([&] { program.addPicture("second", "y", "JPG"); });
     writeDone = true;
     outside.join();
     EXPECT_EQ(error, std::nullopt);
@@ -828,15 +819,15 @@ TEST(Damage, AFlippedPageIsReportedAsDamageNotAsOtherBytes) {
         file.flipPage(r.page(file));
         auto conn = file.program.openPictureDb();
         if (!r.picturesListed) {
-            EXPECT_EQ(failure([&] { db::RecordSet(conn, db::RecordSource::pictures(false)); }),
+            EXPECT_EQ(dbFailure([&] { db::RecordSet(conn, db::RecordSource::pictures(false)); }),
                       Kind::Damaged);
             continue;
         }
         db::RecordSet rs(conn, db::RecordSource::pictures(false));
-        EXPECT_EQ(failure([&] { bytesOf(rs, file.damaged); }), Kind::Damaged);
+        EXPECT_EQ(dbFailure([&] { bytesOf(rs, file.damaged); }), Kind::Damaged);
         // The connection stays usable, and an intact picture reads as before.
         EXPECT_EQ(bytesOf(rs, file.intact), file.intactBytes);
-        EXPECT_EQ(failure([&] { bytesOf(rs, file.damaged); }), Kind::Damaged);
+        EXPECT_EQ(dbFailure([&] { bytesOf(rs, file.damaged); }), Kind::Damaged);
     }
 }
 
@@ -847,9 +838,9 @@ TEST(Damage, FirstPageDamagedAfterOpening) {
     db::RecordSet rs(conn, db::RecordSource::pictures(false));
     // Inside the bytes that tell a connection its cached pages are stale, so page 1 is read again.
     flipByte(file.path(), 30);
-    EXPECT_EQ(failure([&] { db::RecordSet(conn, db::RecordSource::pictures(false)); }), Kind::Damaged);
-    EXPECT_EQ(failure([&] { bytesOf(rs, file.intact); }), Kind::Damaged);
-    EXPECT_EQ(failure([&] { file.program.openPictureDb(); }), Kind::WrongKeyOrNotDatabase);
+    EXPECT_EQ(dbFailure([&] { db::RecordSet(conn, db::RecordSource::pictures(false)); }), Kind::Damaged);
+    EXPECT_EQ(dbFailure([&] { bytesOf(rs, file.intact); }), Kind::Damaged);
+    EXPECT_EQ(dbFailure([&] { file.program.openPictureDb(); }), Kind::WrongKeyOrNotDatabase);
 }
 
 TEST(Damage, IntactFileReadsEveryPicture) {
@@ -1036,10 +1027,10 @@ TEST(RecordSetEmpty, NoRecordIsCurrent) {
     rs.moveLast();
     EXPECT_LE(rs.absolutePosition(), 0);
     EXPECT_FALSE(rs.find(db::Criterion::nameContains("a")));
-    EXPECT_EQ(failure([&] { rs.value(QStringLiteral("Notes")); }), Kind::NoCurrentRecord);
-    EXPECT_EQ(failure([&] { rs.getChunk(10); }), Kind::NoCurrentRecord);
-    EXPECT_EQ(failure([&] { rs.setValue(QStringLiteral("Notes"), "x"); }), Kind::NoCurrentRecord);
-    EXPECT_EQ(failure([&] { rs.deleteCurrent(); }), Kind::NoCurrentRecord);
+    EXPECT_EQ(dbFailure([&] { rs.value(QStringLiteral("Notes")); }), Kind::NoCurrentRecord);
+    EXPECT_EQ(dbFailure([&] { rs.getChunk(10); }), Kind::NoCurrentRecord);
+    EXPECT_EQ(dbFailure([&] { rs.setValue(QStringLiteral("Notes"), "x"); }), Kind::NoCurrentRecord);
+    EXPECT_EQ(dbFailure([&] { rs.deleteCurrent(); }), Kind::NoCurrentRecord);
 }
 
 TEST_F(Records, PositionsAndMovesAtBothEnds) {
@@ -1179,11 +1170,11 @@ TEST_F(Records, RefusedUpdateKeepsTheEditsPendingUntilCancelled) {
     rs.setAbsolutePosition(3);
     rs.setValue(QStringLiteral("Notes"), "kept");
     rs.setValue(QStringLiteral("PhotoDescription"), "ALPHA");
-    EXPECT_EQ(failure([&] { rs.update(); }), Kind::DuplicateValue);
+    EXPECT_EQ(dbFailure([&] { rs.update(); }), Kind::DuplicateValue);
     EXPECT_TRUE(rs.isEditing());
     EXPECT_EQ(rs.value(QStringLiteral("PhotoDescription")).toString(), "ALPHA");
     // Leaving the record tries to save again; the record stays current.
-    EXPECT_EQ(failure([&] { rs.moveNext(); }), Kind::DuplicateValue);
+    EXPECT_EQ(dbFailure([&] { rs.moveNext(); }), Kind::DuplicateValue);
     EXPECT_EQ(rs.absolutePosition(), 3);
     EXPECT_EQ(stored(ids_[2], "PhotoDescription"), "charlie");
     EXPECT_EQ(stored(ids_[2], "Notes"), QString()) << "half of a refused update was saved";
@@ -1205,7 +1196,7 @@ TEST_F(Records, RefusedUpdateKeepsTheEditsPendingUntilCancelled) {
     rs.setAbsolutePosition(2);
     rs.addNew();
     rs.setValue(QStringLiteral("PhotoDescription"), "Delta");
-    EXPECT_EQ(failure([&] { rs.update(); }), Kind::DuplicateValue);
+    EXPECT_EQ(dbFailure([&] { rs.update(); }), Kind::DuplicateValue);
     EXPECT_EQ(rs.recordCount(), 4);
     rs.cancelUpdate();
     EXPECT_EQ(rs.absolutePosition(), 2);

@@ -17,6 +17,7 @@
 #include "db/record_set.h"
 #include "db/schema.h"
 #include "db/settings_database.h"
+#include "imaging/jpeg_writer.h"
 #include "program_pictures.h"
 
 #include <QApplication>
@@ -91,16 +92,6 @@ QImage landscape(QColor sky, QColor ground, QColor sun, int hills) {
     return img;
 }
 
-QByteArray jpeg(const QImage& img) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.write(img);
-    return bytes;
-}
-
 void addPictures(const QString& folder) {
     const QString key = db::DatabaseKeys::builtInPictureKey();
     db::schema::writeNewDatabase(db::files::pictureDatabasePath(folder), key);
@@ -141,7 +132,7 @@ void addPictures(const QString& folder) {
          landscape(QColor(100, 160, 240), QColor(220, 190, 120), QColor(255, 255, 230), 3)},
     };
     for (const auto& p : pictures) {
-        const QByteArray bytes = jpeg(p.picture);
+        const QByteArray bytes = imaging::encodeJpeg(p.picture, 90);
         rs.addNew();
         rs.setValue(QStringLiteral("PhotoDescription"), QString::fromUtf8(p.name));
         rs.setValue(QStringLiteral("PhotoXtent"), QStringLiteral("JPG"));
