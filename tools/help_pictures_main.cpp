@@ -21,12 +21,10 @@
 #include "program_pictures.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
