@@ -1,5 +1,6 @@
 #pragma once
-// The one fitting rule of the program: the main window's frame, the slide show and the thumbnails.
+// The one fitting rule of the program: the main window's frame, the slide show, the thumbnails, and
+// the size a picture is decoded at to fill a box.
 #include <QSize>
 
 namespace fitting {

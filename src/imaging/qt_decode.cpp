@@ -1,5 +1,7 @@
 #include "imaging/qt_decode.h"
 
+#include "imaging/picture_fitting.h"
+
 #include "imaging/gif_structure.h"
 #include "imaging/imaging_log.h"
 #include "imaging/jpeg_structure.h"
@@ -28,9 +30,7 @@ bool exceedsBox(const QSize& size, const QSize& box) {
     return box.isValid() && (size.width() > box.width() || size.height() > box.height());
 }
 
-QSize fittedSize(const QSize& size, const QSize& box) {
-    return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
+QSize fittedSize(const QSize& size, const QSize& box) { return fitting::fit(size, box).expandedTo(QSize(1, 1)); }
 
 // The size decoding would lay out, read from the header alone: for a GIF the logical screen and
 // every frame, whatever Qt's reader says about the first.

@@ -1,5 +1,7 @@
 #include "imaging/thumbnail_image.h"
 
+#include "imaging/picture_fitting.h"
+
 #include "imaging/jpeg_writer.h"
 #include "imaging/qt_decode.h"
 
@@ -14,7 +16,7 @@ constexpr int kThumbnailQuality = 85;
 QSize thumbnailSize(const QSize& natural) {
     if (natural.isEmpty()) return {};
     if (natural.width() <= kThumbnailSide && natural.height() <= kThumbnailSide) return natural;
-    return natural.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return fitting::fit(natural, {kThumbnailSide, kThumbnailSide}).expandedTo(QSize(1, 1));
 }
 
 QByteArray makeThumbnail(const QImage& picture, const QSize& natural, const QColor& background) {
