@@ -54,6 +54,9 @@ int main(int argc, char** argv) {
     case StartPlan::Kind::Answer:
         print(stdout, plan.text);
         return 0;
+    case StartPlan::Kind::Usage:
+        printRefusal(plan.text);
+        return plan.exitCode;
     case StartPlan::Kind::Refuse:
         printRefusal(plan.text);
         if (canShowWindows(platformNamed(arguments, environment), environment)) {
@@ -70,9 +73,7 @@ int main(int argc, char** argv) {
     // Qt has taken its own options out by now: whatever else is not ours is unknown.
     const QStringList unknown = parseCommandLine(QApplication::arguments().mid(1)).passedOn;
     if (!unknown.isEmpty()) {
-        printRefusal(unknownArgumentText(unknown.first()));
-        if (canShowWindows(QApplication::platformName(), environment))
-            showRefusal(unknownArgumentText(unknown.first()));
+        printRefusal(usageErrorText(unknownArgumentText(unknown.first()), program_folder::userDataFolder()));
         return StartPlan::kUsage;
     }
 
@@ -85,7 +86,5 @@ int main(int argc, char** argv) {
         if (code == -1) _exit(-1); // the processing host ends the process at once
         QApplication::exit(code);
     });
-    QMetaObject::invokeMethod(
-        &module, [&module] { module.Main(); }, Qt::QueuedConnection);
-    return app.exec();
+    return module.exec();
 }

@@ -235,6 +235,53 @@ TEST_F(Compaction, LeftoverCopyAndJournalAreRemoved) {
     EXPECT_FALSE(QFileInfo::exists(journalPath()));
 }
 
+// A Corvanta.mdb that is a link (the collection kept on another disk) stays a link: the file it leads
+// to is compacted in its own folder, and no copy is left in either folder.
+TEST_F(Compaction, ALinkedDatabaseIsCompactedWhereItLies) {
+    const Snapshot before = current();
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("Pictures of 2024.mdb"));
+    ASSERT_TRUE(QFile::rename(path(), target));
+    ASSERT_TRUE(QFile::link(target, path()));
+    const qint64 sizeBefore = QFileInfo(target).size();
+
+    db::compactPictureDatabase(program_.folder(), TestProgram::pictureKey());
+
+    EXPECT_EQ(QFileInfo(path()).symLinkTarget(), target);
+    EXPECT_LT(QFileInfo(target).size(), sizeBefore - 4 * 1024 * 1024);
+    EXPECT_EQ(current(), before);
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("Pictures of 2024.mdb")});
+    EXPECT_FALSE(QFileInfo::exists(copyPath()));
+
+    // A copy a killed compaction left beside the target goes at the next start as one beside the link.
+    ASSERT_TRUE(QFile::copy(target, elsewhere.filePath(QStringLiteral("PicturesC.mdb"))));
+    EXPECT_TRUE(db::removeLeftoverCompactedCopy(program_.folder()));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("Pictures of 2024.mdb")});
+}
+
+// A master journal that a compaction killed while committing left (as earlier builds could) goes at
+// the next start; one the database's own journal may still name, and any other file, stays.
+TEST_F(Compaction, ALeftoverMasterJournalIsRemoved) {
+    const QString masterJournal = path() + QStringLiteral("-mj1A2B3C9D4");
+    const QString notOne = path() + QStringLiteral("-mjnotes.txt");
+    for (const QString& file : {masterJournal, notOne}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QFile::encodeName(copyPath() + QStringLiteral("-journal")));
+    }
+    {
+        QFile hot(path() + QStringLiteral("-journal"));
+        ASSERT_TRUE(hot.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(db::removeLeftoverCompactedCopy(program_.folder()));
+    EXPECT_TRUE(QFileInfo::exists(masterJournal)) << "the database's journal may still name it";
+
+    ASSERT_TRUE(QFile::remove(path() + QStringLiteral("-journal")));
+    EXPECT_TRUE(db::removeLeftoverCompactedCopy(program_.folder()));
+    EXPECT_FALSE(QFileInfo::exists(masterJournal));
+    EXPECT_TRUE(QFileInfo::exists(notOne));
+}
+
 // A compaction killed at any point, in the export, the check or the swap, leaves a complete
 // picture database under its name; the start-up clean-up then leaves no copy.
 TEST_F(Compaction, KilledAnywhereLeavesACompleteDatabase) {

@@ -4,10 +4,12 @@
 #include "support/test_program.h"
 
 #include "db/connection.h"
+#include "db/damage_check.h"
 #include "db/data_control.h"
 #include "db/database_files.h"
 #include "db/db_error.h"
 #include "db/keys.h"
+#include "db/picture_bytes.h"
 #include "db/schema.h"
 #include "db/settings_database.h"
 #include "db/statement.h"
@@ -934,6 +936,25 @@ TEST(CheckTool, UsageAndOpenErrorsSayWhy) {
         EXPECT_EQ(run.exitCode, 2) << r.args.join(' ').toStdString();
         EXPECT_TRUE(run.err.contains(QLatin1String(r.says))) << run.err.toStdString();
     }
+}
+
+// A lock another program holds for longer than a connection waits is busy, never damage: for the
+// picture reads, the damage check and corvanta-check alike; once it is released all reads again.
+TEST(Locks, ALockHeldTooLongIsBusyNotDamage) {
+    DamagedFile file;
+    auto reader = db::Connection::open(file.path(), TestProgram::pictureKey(), db::Connection::Mode::ReadOnly);
+    auto holder = file.program.openPictureDb();
+    holder->exec("BEGIN EXCLUSIVE");
+    EXPECT_EQ(dbFailure([&] { db::readStoredPicture(*reader, file.damaged); }), Kind::Busy);
+    EXPECT_EQ(dbFailure([&] { db::checkForDamage(*reader); }), Kind::Busy);
+    const ToolRun run = runCheck({file.program.folder()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_FALSE(run.out.contains(QStringLiteral("damaged"))) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("in use by another program"))) << run.err.toStdString();
+
+    holder->exec("ROLLBACK");
+    EXPECT_EQ(db::readStoredPicture(*reader, file.damaged)->bytes, file.damagedBytes);
+    EXPECT_TRUE(db::checkForDamage(*reader).clean());
 }
 
 // ---------------------------------------------------------------- keys

@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <limits>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -400,6 +402,71 @@ TEST(PictureFile, ReadWholeSaysWhyItCouldNotRead) {
         EXPECT_EQ(read.problem, problem) << name;
         EXPECT_EQ(read.bytes, problem == Problem::None ? bytes : QByteArray()) << name;
     }
+}
+
+// A file is read whole only when it fits beside one working copy of it in what memory is left.
+TEST(PictureFile, FitsInMemoryOnlyWithRoomForAWorkingCopy) {
+    const std::tuple<qint64, qint64, bool> rows[] = {
+        {0, 0, true},         {50, 100, true},   {51, 100, false}, {1, 0, false},
+        {-1, 100, false},     {qint64(1) << 40, std::numeric_limits<qint64>::max(), true},
+    };
+    for (const auto& [length, available, fits] : rows)
+        EXPECT_EQ(picture_file::fitsInMemory(length, available), fits) << length << " in " << available;
+
+    // The process's own limit counts: ulimit -v leaves the program what it leaves.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    rlimit lowered = before;
+    const qint64 used = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        status.open(QIODevice::ReadOnly | QIODevice::Text);
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+        return qint64(0);
+    }();
+    ASSERT_GT(used, 0);
+    constexpr qint64 kRoom = qint64(1) << 30;
+    lowered.rlim_cur = rlim_t(used + kRoom);
+    if (before.rlim_cur != RLIM_INFINITY && before.rlim_cur < lowered.rlim_cur)
+        GTEST_SKIP() << "the process runs under a lower limit already";
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &lowered), 0);
+    const qint64 available = picture_file::memoryAvailable();
+    ::setrlimit(RLIMIT_AS, &before);
+    EXPECT_LE(available, kRoom);
+    EXPECT_GT(available, 0);
+}
+
+// A file larger than the memory the program can take (here a sparse file of far more than the
+// machine holds) is refused with a message before a byte of it is read, by Add Picture and in a
+// drop alike; the program goes on.
+TEST_F(DropPictures, AFileLargerThanMemoryIsRefusedBeforeReading) {
+    start(false);
+    const QString huge = sources.path() + QStringLiteral("/huge.bmp");
+    const qint64 length = std::max<qint64>(qint64(1) << 42, picture_file::memoryAvailable() / 2 * 2 + 2);
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (!file.resize(length)) GTEST_SKIP() << "this file system holds no file of " << length << " bytes";
+    }
+    const QString small = source(QStringLiteral("small.png"), png(6, 6));
+
+    program.dialogs.openAnswers.push_back(huge);
+    form().addSequence().CmdPicturesXraysOpen_Click();
+    ASSERT_EQ(program.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(program.dialogs.messages[0].text.startsWith(huge + QStringLiteral(" cannot be added")))
+        << program.dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(program.dialogs.messages[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(names(), QStringList());
+    expectCleanedUp();
+
+    program.dialogs.clear();
+    drop({huge, small});
+    EXPECT_EQ(names(), QStringList{QStringLiteral("small")});
+    ASSERT_EQ(program.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(program.dialogs.messages[0].text.contains(
+        QStringLiteral("Too large: 1 file (huge.bmp (more than the free memory))")))
+        << program.dialogs.messages[0].text.toStdString();
+    expectCleanedUp();
 }
 
 TEST(ImportSummaryText, CountsEveryFileAndNamesTheFirstFew) {

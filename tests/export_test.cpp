@@ -4,17 +4,21 @@
 
 #include "app/form1.h"
 #include "app/picture_list_part.h"
+#include "app/qt_services.h"
 #include "pictures/command_error.h"
 #include "pictures/export_rules.h"
 #include "pictures/picture_export.h"
 #include "session/picture_navigator.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -98,6 +102,13 @@ TEST(ExportRules, ProposedNamesNeverLeaveTheChosenFolder) {
         {"..", ".", "Picture...."},
         {"O'Brien & Co.", "gif", "O'Brien & Co..gif"},
         {"Garden", "/..", "Garden._.."},
+        // The dialog reads quotes as a list of names: x"holiday would be saved as holiday.jpg.
+        {"x\"holiday", "jpg", "x_holiday.jpg"},
+        {"\"q\"uote\"", "jpg", "_q_uote_.jpg"},
+        // Direction and format marks never reach the name: "\u202egpj.exe" reads as "exe.jpg".
+        {"Holiday\u202egpj.exe", "png", "Holidaygpj.exe.png"},
+        {"\u2067Scan\u2069\u200e\u200b\ufeff", "tif", "Scan.tif"},
+        {"\u202e", "\u202d", "Picture."},
     };
     for (const auto& r : rows) {
         const QString proposed =
@@ -105,6 +116,31 @@ TEST(ExportRules, ProposedNamesNeverLeaveTheChosenFolder) {
         EXPECT_EQ(proposed, QString::fromUtf8(r.proposed)) << r.name;
         EXPECT_FALSE(proposed.contains(QLatin1Char('/')) || proposed.contains(QLatin1Char('\\')));
     }
+}
+
+// The program's own save dialog, given the name proposed for such a picture, answers with the file
+// that name says: nothing in it is read as a list of names.
+TEST(ExportRules, TheSaveDialogAnswersWithTheProposedFile) {
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    QtDialogs dialogs;
+    for (const char* name : {"x\"holiday", "\"a\" \"b\"", "Holiday\u202egpj.exe", "Garden"}) {
+        SCOPED_TRACE(name);
+        const QString proposed = export_rules::proposedFileName(QString::fromUtf8(name), QStringLiteral("jpg"));
+        // The user presses Save as soon as the dialog shows.
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&press] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                press.stop();
+                dialog->accept();
+            }
+        });
+        press.start(10);
+        EXPECT_EQ(dialogs.saveFile(nullptr, proposed, QStringLiteral("jpg")),
+                  folder.path() + QLatin1Char('/') + proposed);
+    }
+    QDir::setCurrent(previous);
 }
 
 // ---- Save to File ----

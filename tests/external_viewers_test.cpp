@@ -1,6 +1,7 @@
 // Handing the current picture to other programs: View in Editor, View in MSPaint, the browser pane
 // (View in Browser) and the help page shown in it.
 #include "support/test_pictures.h"
+#include "support/scoped_environment.h"
 #include "support/test_program.h"
 
 #include "app/form1.h"
@@ -10,6 +11,7 @@
 #include "pictures/browser_pane.h"
 #include "pictures/export_rules.h"
 #include "pictures/external_viewers.h"
+#include "pictures/paint_program.h"
 #include "session/picture_navigator.h"
 
 #include <QDir>
@@ -51,26 +53,6 @@ bool ownerOnly(const QString& path) {
     return (p & (QFile::ReadOwner | QFile::WriteOwner)) == (QFile::ReadOwner | QFile::WriteOwner) &&
            !(p & others);
 }
-
-// Sets an environment variable for the scope of a test.
-class EnvironmentGuard {
-  public:
-    EnvironmentGuard(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        qputenv(name, value);
-    }
-    ~EnvironmentGuard() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
 
 struct Pic {
     const char* name;
@@ -191,10 +173,11 @@ TEST(Viewers, AnEmptyDatabase) {
 
 // ---- View in MSPaint ----
 
-// A double click on the picture starts the paint program the settings name, else the first installed
-// of the list, on the file named relative to the program folder, which is its working folder.
-TEST(ViewInPaint, StartsThePaintProgramInTheProgramFolder) {
-    QTemporaryDir bin;
+// A double click on the picture starts the paint program the user's own configuration names, else
+// the first installed of the list, on the file named relative to the copies' folder, which is its
+// working folder. The collection's Corvanta.ini names no program: a folder handed over could name sh.
+TEST(ViewInPaint, StartsThePaintProgramTheUsersConfigurationNames) {
+    QTemporaryDir bin, config;
     auto install = [&bin](const char* name) {
         const QString path = bin.path() + QLatin1Char('/') + QLatin1String(name);
         testpics::writeFile(path, "#!/bin/sh\n");
@@ -204,25 +187,35 @@ TEST(ViewInPaint, StartsThePaintProgramInTheProgramFolder) {
     const QString mtpaint = install("mtpaint");
     const QString gimp = install("gimp");
     const QString ownPaint = install("own-paint");
-    const EnvironmentGuard path("PATH", bin.path().toLocal8Bit());
+    const QString sh = install("sh");
+    const ScopedEnvironment path("PATH", bin.path().toLocal8Bit());
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const QString configFile = config.path() + QStringLiteral("/Corvanta/Corvanta.conf");
+    ASSERT_EQ(paint_program::configurationPath(), configFile);
 
     const struct {
         const char* label;
-        QString setting; // [Programs] Paint=; null: none
-        QString started; // empty: none, and the user is told
+        QString userSetting;   // [Programs] Paint= in the user's configuration; null: none
+        QString folderSetting; // the same in the collection's Corvanta.ini; null: none
+        QString started;       // empty: none, and the user is told
         const char* told;
     } rows[] = {
-        {"the first installed of the list", {}, mtpaint, nullptr},
-        {"a program named by path", ownPaint, ownPaint, nullptr},
-        {"a program named on the PATH", QStringLiteral("own-paint"), ownPaint, nullptr},
-        {"a named program that is missing", QStringLiteral("/opt/none/paint"), {}, "/opt/none/paint"},
+        {"the first installed of the list", {}, {}, mtpaint, nullptr},
+        {"a program named by path", ownPaint, {}, ownPaint, nullptr},
+        {"a program named on the PATH", QStringLiteral("own-paint"), {}, ownPaint, nullptr},
+        {"a named program that is missing", QStringLiteral("/opt/none/paint"), {}, {}, "/opt/none/paint"},
+        {"the collection names sh", {}, sh, mtpaint, nullptr},
+        {"the collection and the user name one each", ownPaint, sh, ownPaint, nullptr},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.label);
+        QFile::remove(configFile);
+        if (!r.userSetting.isNull())
+            QSettings(configFile, QSettings::IniFormat).setValue(QStringLiteral("Programs/Paint"), r.userSetting);
         Viewers v;
-        if (!r.setting.isNull())
+        if (!r.folderSetting.isNull())
             QSettings(db::files::keySettingsPath(v.program.folder()), QSettings::IniFormat)
-                .setValue(QStringLiteral("Programs/Paint"), r.setting);
+                .setValue(QStringLiteral("Programs/Paint"), r.folderSetting);
         QTest::mouseDClick(v.picture(), Qt::LeftButton, {}, v.picture()->rect().center());
 
         EXPECT_EQ(readFile(v.program.path(QStringLiteral("TmpPic.png"))), testpics::encode(kPicture, "png"));
@@ -230,16 +223,18 @@ TEST(ViewInPaint, StartsThePaintProgramInTheProgramFolder) {
             EXPECT_TRUE(v.program.shell.started.empty());
             ASSERT_EQ(v.program.dialogs.messages.size(), 1u);
             EXPECT_TRUE(v.program.dialogs.messages[0].text.contains(QLatin1String(r.told)));
+            EXPECT_TRUE(v.program.dialogs.messages[0].text.contains(configFile));
             continue;
         }
         ASSERT_EQ(v.program.shell.started.size(), 1u);
         EXPECT_EQ(v.program.shell.started[0].program, r.started);
         EXPECT_EQ(v.program.shell.started[0].arguments, QStringList{QStringLiteral("TmpPic.png")});
-        EXPECT_EQ(v.program.shell.started[0].workingDirectory, v.program.folder());
+        EXPECT_EQ(v.program.shell.started[0].workingDirectory, v.program.module().copiesFolder());
         EXPECT_TRUE(v.program.dialogs.messages.empty());
     }
 
-    // Nothing installed and nothing named: a message that says what to do.
+    // Nothing installed and nothing named: a message that says what to do and where.
+    QFile::remove(configFile);
     QFile::remove(mtpaint);
     QFile::remove(gimp);
     Viewers v;
@@ -249,6 +244,60 @@ TEST(ViewInPaint, StartsThePaintProgramInTheProgramFolder) {
     EXPECT_TRUE(
         v.program.dialogs.messages[0].text.contains(QStringLiteral("kolourpaint, pinta, mtpaint, gimp")));
     EXPECT_TRUE(v.program.dialogs.messages[0].text.contains(QStringLiteral("Paint=")));
+    EXPECT_TRUE(v.program.dialogs.messages[0].text.contains(configFile));
+}
+
+// The collection's Corvanta.ini naming programs is logged once, at the start of the run.
+TEST(ViewInPaint, ProgramsTheCollectionNamesAreLoggedOnceAtStart) {
+    TestProgram program;
+    program.addPicture(QStringLiteral("Garden"), testpics::encode(kPicture, "png"), QStringLiteral("PNG"));
+    QSettings(db::files::keySettingsPath(program.folder()), QSettings::IniFormat)
+        .setValue(QStringLiteral("Programs/Paint"), QStringLiteral("sh"));
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtWarningMsg) warnings << m;
+    });
+    program.start();
+    // The main window brought back as after compaction, and a double click on the picture.
+    program.module().state().ExitOnUnload = false;
+    program.module().unloadMainWindow();
+    program.module().Main();
+    program.form().externalViewers().ImagePicturesandXrays_DblClick();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings.filter(QStringLiteral("they are not started")).size(), 1)
+        << warnings.join('\n').toStdString();
+}
+
+// A program that does not start, or a type no program opens, is told rather than passed over.
+TEST(Viewers, AProgramThatDoesNotStartIsTold) {
+    QTemporaryDir bin;
+    const QString paint = bin.path() + QStringLiteral("/mtpaint");
+    testpics::writeFile(paint, "#!/bin/sh\n");
+    QFile::setPermissions(paint, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const ScopedEnvironment path("PATH", bin.path().toLocal8Bit());
+    const QTemporaryDir config;
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const struct {
+        const char* viewer;
+        std::function<void(Viewers&)> run;
+        QString told;
+    } rows[] = {
+        {"View in Editor", [](Viewers& v) { v.viewers().CmdPicturesXraysEdit_Click(); },
+         QStringLiteral("No program on this computer opens .png files.")},
+        {"View in MSPaint", [](Viewers& v) { v.viewers().ImagePicturesandXrays_DblClick(); },
+         paint_program::notStartedText(paint)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.viewer);
+        Viewers v;
+        v.program.shell.opens = false;
+        v.program.shell.starts = false;
+        r.run(v);
+        ASSERT_EQ(v.program.dialogs.messages.size(), 1u);
+        EXPECT_EQ(v.program.dialogs.messages[0].text, r.told);
+        EXPECT_EQ(v.program.dialogs.messages[0].icon, MsgIcon::Exclamation);
+    }
 }
 
 // ---- the browser pane and the help page ----
@@ -342,7 +391,7 @@ TEST(BrowserPane, TheHelpPageLoadsWithItsPictures) {
 
 // Where Qt WebEngine cannot run, the program goes on: asking for the pane says why, and nothing is left.
 TEST(BrowserPane, APaneThatCannotBeMadeIsReported) {
-    const EnvironmentGuard helper("QTWEBENGINEPROCESS_PATH", "/no/such/QtWebEngineProcess");
+    const ScopedEnvironment helper("QTWEBENGINEPROCESS_PATH", "/no/such/QtWebEngineProcess");
     Viewers v;
     for (const auto& [label, press] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
              {"View in Browser", [&] { v.pane().ImageBowse_Click(); }}, {"Help", [&] { v.pane().help(); }}}) {

@@ -1,6 +1,7 @@
 // The pictures stay secret and bounded: no decrypted copies, private files for other programs,
 // leftovers removed, stored text shown as text, no core dumps, one program per folder, damage told.
 #include "support/test_pictures.h"
+#include "support/scoped_environment.h"
 #include "support/test_program.h"
 
 #include "app/form1.h"
@@ -8,6 +9,7 @@
 #include "app/picture_list_part.h"
 #include "app/process_privacy.h"
 #include "app/qt_services.h"
+#include "pictures/external_viewers.h"
 #include "pictures/temporary_files.h"
 #include "session/damage_report.h"
 #include "session/session.h"
@@ -99,6 +101,70 @@ TEST(Secrecy, LeftoversOfAnEarlierRunAreRemovedAtStart) {
     EXPECT_TRUE(QFile::exists(program.path("Keep.txt")));
 }
 
+// Copies for other programs go to a private folder of the collection inside the user's runtime
+// folder, which the system empties at logout, when that folder is the user's alone; else to the
+// program folder. A link planted where the private folder goes is never followed.
+TEST(Secrecy, CopiesGoToAPrivateFolderOfTheRuntimeFolder) {
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    QTemporaryDir collection, otherCollection, runtime, shared, elsewhere;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), ownerOnly));
+    ASSERT_TRUE(QFile::setPermissions(shared.path(), ownerOnly | QFile::ReadOther | QFile::ExeOther));
+    const struct {
+        const char* label;
+        std::optional<QByteArray> runtime;
+        bool private_;
+    } rows[] = {
+        {"no runtime folder", std::nullopt, false},
+        {"a relative name", QByteArray("run/user/1000"), false},
+        {"a folder others may read", shared.path().toLocal8Bit(), false},
+        {"the user's own folder", runtime.path().toLocal8Bit(), true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.label);
+        const ScopedEnvironment environment("XDG_RUNTIME_DIR", r.runtime);
+        const QString copies = temporary_files::copiesFolder(collection.path());
+        if (!r.private_) {
+            EXPECT_EQ(copies, collection.path());
+            continue;
+        }
+        EXPECT_EQ(QFileInfo(copies).absolutePath(), runtime.path());
+        EXPECT_TRUE(QFileInfo(copies).fileName().startsWith(QStringLiteral("corvanta-")));
+        EXPECT_EQ(QFile::permissions(copies) & (ownerOnly | others), ownerOnly);
+        EXPECT_EQ(temporary_files::copiesFolder(collection.path()), copies);
+        EXPECT_NE(temporary_files::copiesFolder(otherCollection.path()), copies);
+
+        ASSERT_TRUE(QDir(copies).removeRecursively());
+        ASSERT_TRUE(QFile::link(elsewhere.path(), copies));
+        EXPECT_EQ(temporary_files::copiesFolder(collection.path()), collection.path());
+        QFile::remove(copies);
+    }
+}
+
+// The program's own run: the leftovers of a killed run in its private folder go at the start, and the
+// folder itself goes at the end.
+TEST(Secrecy, ThePrivateFolderIsEmptiedAtStartAndRemovedAtTheEnd) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    TestProgram program;
+    program.addPicture("p", png(8, 8), "PNG");
+    const QString copies = temporary_files::copiesFolder(program.folder());
+    ASSERT_TRUE(testpics::writeFile(copies + QStringLiteral("/TmpPic.png"), "a killed run's copy"));
+    program.start();
+    EXPECT_EQ(program.module().copiesFolder(), copies);
+    EXPECT_EQ(QDir(copies).entryList(QDir::Files), QStringList());
+
+    program.form().pictureList().setListIndex(0);
+    program.form().externalViewers().CmdPicturesXraysEdit_Click();
+    EXPECT_EQ(program.shell.opened, std::vector<QString>{copies + QStringLiteral("/TmpPic.png")});
+    EXPECT_EQ(temporaryFiles(program), QStringList());
+    program.form().close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !program.exitCodes().empty(); }));
+    EXPECT_FALSE(QFileInfo::exists(copies));
+}
+
 TEST(Secrecy, NoCoreDumpCarriesKeysOrPictures) {
     ASSERT_TRUE(process_privacy::keepMemoryPrivate());
     EXPECT_EQ(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
@@ -180,6 +246,31 @@ TEST(Damage, ToldOncePerRunNamingThePicture) {
     EXPECT_EQ(program.dialogs.messages.at(0).icon, MsgIcon::Critical);
     program.form().pictureList().setListIndex(0);
     EXPECT_FALSE(display.viewFileBox()->isVisible()) << "the intact picture still shows";
+}
+
+// Another program holding the file longer than the program waits (a backup, the sqlcipher tool):
+// the user is told to try again, and the run's one damage report is kept for real damage.
+TEST(Damage, ALockHeldByAnotherProgramIsBusyNotDamage) {
+    TestProgram program;
+    program.addPicture("first", png(8, 8), "PNG");
+    program.addPicture("second", png(12, 8), "PNG");
+    program.start();
+    program.dialogs.clear();
+    auto holder = program.openPictureDb();
+    holder->exec("BEGIN EXCLUSIVE");
+    program.form().pictureList().setListIndex(1);
+    // The whole picture is read now, whether the display had it made ahead or not.
+    EXPECT_TRUE(program.form().pictureDisplay().picture().isNull());
+    holder->exec("ROLLBACK");
+
+    ASSERT_FALSE(program.dialogs.messages.empty());
+    for (const FakeDialogs::Message& m : program.dialogs.messages) {
+        EXPECT_TRUE(m.text.contains(QStringLiteral("in use by another program"))) << m.text.toStdString();
+        EXPECT_EQ(m.icon, MsgIcon::Exclamation);
+    }
+    EXPECT_FALSE(program.module().state().damageReported);
+    program.form().pictureList().setListIndex(0);
+    EXPECT_EQ(program.form().pictureDisplay().picture().size(), QSize(8, 8));
 }
 
 // The four small files a tester found, each declaring a huge picture, are refused on the display's

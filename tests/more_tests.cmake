@@ -45,3 +45,11 @@ corvanta_test(window_test SOURCES window_test.cpp LIBS corvanta_app_test_support
 corvanta_test(stepping_test SOURCES stepping_test.cpp LIBS corvanta_app_test_support)
 corvanta_test(thumbnail_store_test SOURCES thumbnail_store_test.cpp LIBS corvanta_app_test_support)
 target_compile_definitions(thumbnail_store_test PRIVATE FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fixtures")
+# The end of a session: session_end_child is the program run as its binary runs it, ended by the
+# signals the test sends; the program binary itself is ended the same way.
+add_executable(session_end_child session_end_child.cpp)
+target_link_libraries(session_end_child PRIVATE corvanta_app_test_support)
+corvanta_test(session_end_test SOURCES session_end_test.cpp LIBS corvanta_app_test_support)
+target_compile_definitions(session_end_test PRIVATE SESSION_END_CHILD="$<TARGET_FILE:session_end_child>"
+                           CORVANTA_PATH="$<TARGET_FILE:corvanta>")
+add_dependencies(session_end_test session_end_child corvanta)

@@ -214,9 +214,10 @@ TEST(CommandLine, WhatARunDoesBeforeItOpensAWindow) {
         {{"-v"}, Kind::Answer, 0, CORVANTA_TEST_VERSION},
         {{"--show-folder"}, Kind::Answer, 0, data + "\n"},
         {{"--show-folder", "--folder", dir.path()}, Kind::Answer, 0, dir.path() + "\n"},
-        {{"--folder"}, Kind::Refuse, StartPlan::kUsage, "--folder needs a folder"},
-        {{"--folder="}, Kind::Refuse, StartPlan::kUsage, "--folder needs a folder"},
-        {{"--folder", dir.path(), "--folder", dir.path()}, Kind::Refuse, StartPlan::kUsage, "more than once"},
+        // A misused command line: the problem and the usage on the terminal, never a box.
+        {{"--folder"}, Kind::Usage, StartPlan::kUsage, "--folder needs a folder"},
+        {{"--folder="}, Kind::Usage, StartPlan::kUsage, "Usage: corvanta [--folder FOLDER]"},
+        {{"--folder", dir.path(), "--folder", dir.path()}, Kind::Usage, StartPlan::kUsage, "more than once"},
         {{"--folder", missing},
          Kind::Refuse,
          StartPlan::kUnusableFolder,
@@ -294,9 +295,12 @@ TEST(ProgramBinary, AnswersAndRefusalsOnTheTerminalCreateNothing) {
          {},
          "corvanta: The folder \"" + missing + "\", named with --folder, does not exist.\n"},
         {{"--folder", dir.path() + "/file"}, 1, {}, "is a file, not a folder"},
-        {{"--folder"}, 2, {}, "corvanta: --folder needs a folder"},
-        // Past Qt's start: Qt takes its own options, the rest is refused.
-        {{"-platform", "offscreen", "--bogus"}, 2, {}, "corvanta: Unknown argument \"--bogus\""},
+        {{"--folder"}, 2, {}, "corvanta: --folder needs a folder.\n\nUsage: corvanta [--folder FOLDER]"},
+        // Past Qt's start: Qt takes its own options, the rest is refused with the usage.
+        {{"-platform", "offscreen", "--bogus"},
+         2,
+         {},
+         "corvanta: Unknown argument \"--bogus\"; corvanta --help lists the options.\n\nUsage: corvanta"},
     };
     const QMap<QString, QByteArray> homeBefore = tree(home.path()), dirBefore = tree(dir.path());
     for (const auto& c : cases) {
@@ -384,7 +388,7 @@ TEST(ProgramFolder, NoDatabaseInTheChosenFolderEndsTheProgramAndCreatesNothing) 
 
         ASSERT_EQ(dialogs.messages.size(), 1u) << folderExists;
         EXPECT_EQ(dialogs.messages[0].text, "Error Encountered. Program Ended.");
-        EXPECT_EQ(exits, std::vector<int>{0});
+        EXPECT_EQ(exits, std::vector<int>{Module1::kStartRefused});
         EXPECT_TRUE(log.contains("no picture database " + db::files::pictureDatabasePath(home.dataFolder()) +
                                  " (the user's data folder)"))
             << log.toStdString();
@@ -472,8 +476,8 @@ TEST(ScriptsRun, AFolderNamedOnTheCommandLineIsLeftAlone) {
     EXPECT_TRUE(tree(home.path()).isEmpty());
 }
 
-// Earlier builds kept the pictures in build/bin: the first start moves them, with their keys and
-// settings, to the data folder, unless that would put a file over another.
+// Earlier builds kept the pictures in build/bin: the first start moves them, with their keys, settings
+// and journal, to the data folder, unless that would put a file over another.
 TEST(ScriptsRun, MovesAnEarlierBuildsCollectionOutOfTheBuildFolder) {
     for (const bool conflict : {false, true}) {
         FreshHome home;
@@ -485,6 +489,8 @@ TEST(ScriptsRun, MovesAnEarlierBuildsCollectionOutOfTheBuildFolder) {
         ini.sync();
         ASSERT_EQ(run(kNewDb, {bin}, home.environment()).exitCode, 0);
         ASSERT_TRUE(writeFile(db::files::settingsDatabasePath(bin), "settings"));
+        // A run killed in a change: the database needs its journal to roll the change back.
+        ASSERT_TRUE(writeFile(db::files::pictureDatabasePath(bin) + "-journal", "the half of a change"));
         const QMap<QString, QByteArray> collection = tree(bin);
         if (conflict) {
             ASSERT_TRUE(QDir().mkpath(home.dataFolder()));

@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "app/picture_display_part.h"
 #include "app/picture_list_part.h"
+#include "db/connection.h"
 #include "db/data_control.h"
 #include "pictures/picture_commands.h"
 
@@ -209,4 +210,24 @@ TEST_F(Commands, RemoveShowsTheWaitCursorWhileDeleting) {
     EXPECT_TRUE(waitWhileRelisting);
     EXPECT_FALSE(waitCursorAnywhere());
     EXPECT_EQ(storedNames(), QStringList{"B"});
+}
+
+// A removal the database refuses (another program holds the file) is told, and the picture stays.
+TEST_F(Commands, ARefusedRemovalIsTold) {
+    start({"A", "B"});
+    list().setListIndex(1);
+    const auto holder = program.openPictureDb();
+    // Taken while the question is open: the removal then waits for the lock, and gives up.
+    program.dialogs.onMessage = [&](const FakeDialogs::Message& m) {
+        if (m.buttons == MsgButtons::YesNo) holder->exec("BEGIN EXCLUSIVE");
+    };
+    commands().CmdPicturesXraysCut_Click();
+    holder->exec("ROLLBACK");
+    ASSERT_FALSE(program.dialogs.messages.empty());
+    const FakeDialogs::Message& told = program.dialogs.messages.back();
+    EXPECT_TRUE(told.text.startsWith(QStringLiteral("The picture was not removed.\n\n"))) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains(QStringLiteral("in use by another program"))) << told.text.toStdString();
+    EXPECT_EQ(told.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(storedNames(), (QStringList{"A", "B"}));
+    EXPECT_FALSE(waitCursorAnywhere());
 }

@@ -280,8 +280,12 @@ TEST(Startup, EndingDeletesTheTemporaryFiles) {
 TEST(Startup, LeftoverCompactedCopyIsRemoved) {
     TestProgram program;
     ASSERT_TRUE(testpics::writeFile(db::files::compactedCopyPath(program.folder()), "half a copy"));
+    // The master journal of a compaction killed while committing.
+    const QString masterJournal = db::files::pictureDatabasePath(program.folder()) + "-mj0A1B2C93F";
+    ASSERT_TRUE(testpics::writeFile(masterJournal, "PicturesC.mdb-journal"));
     program.start();
     EXPECT_FALSE(QFile::exists(db::files::compactedCopyPath(program.folder())));
+    EXPECT_FALSE(QFile::exists(masterJournal));
     EXPECT_TRUE(program.form().isVisible());
 }
 
@@ -373,7 +377,8 @@ TEST(Startup, LoadFailuresEndTheProgramAndChangeNoFile) {
         ASSERT_EQ(program.dialogs.messages.size(), 1u) << f.what;
         EXPECT_EQ(program.dialogs.messages[0].text, kEnded) << f.what;
         EXPECT_EQ(program.dialogs.messages[0].buttons, MsgButtons::Ok) << f.what;
-        EXPECT_EQ(program.exitCodes(), std::vector<int>{0}) << f.what;
+        // A launcher, a script or a backup job sees the failure too.
+        EXPECT_EQ(program.exitCodes(), std::vector<int>{Module1::kStartRefused}) << f.what;
         EXPECT_EQ(program.module().mainWindow(), nullptr) << f.what;
         EXPECT_EQ(program.module().passwordPrompt(), nullptr) << f.what;
         const QMap<QString, QByteArray> after = snapshot(program.folder());

@@ -74,7 +74,14 @@ int main(int argc, char** argv) {
         return kCannotCheck;
     }
 
-    const db::DamageReport report = db::checkForDamage(*conn);
+    db::DamageReport report;
+    try {
+        report = db::checkForDamage(*conn);
+    } catch (const db::DbError& e) {
+        // Another program holds the file: nothing is known about damage.
+        print(stderr, QStringLiteral("corvanta-check: %1 cannot be checked now: %2").arg(path, e.description()));
+        return kCannotCheck;
+    }
     for (const QString& problem : report.problems)
         print(stdout, QStringLiteral("damaged: %1").arg(problem));
     for (const db::DamagedPicture& p : report.pictures)

@@ -46,6 +46,8 @@ class SilentDialogs : public Dialogs {
     QString openFile(QWidget*, const QString&) override { return {}; }
     QString saveFile(QWidget*, const QString&, const QString&) override { return {}; }
     void beep() override {}
+    // Every answer is the cancel answer already, and nothing waits to be closed.
+    void dismissAll() override {}
 };
 class NoShell : public Shell {
   public:

@@ -65,7 +65,8 @@ StartPlan planStart(const QStringList& arguments, const QString& executableFolde
                 QStringLiteral("corvanta %1\n").arg(QStringLiteral(CORVANTA_VERSION)),
                 0,
                 {}};
-    if (!line.error.isEmpty()) return refusal(line.error, StartPlan::kUsage);
+    if (!line.error.isEmpty())
+        return {StartPlan::Kind::Usage, usageErrorText(line.error, dataFolder), StartPlan::kUsage, {}};
     const program_folder::Choice choice = program_folder::choose(line.folder, executableFolder, dataFolder);
     if (choice.source == program_folder::Source::Option) {
         const program_folder::Unusable why = program_folder::check(choice.folder);
@@ -79,6 +80,10 @@ StartPlan planStart(const QStringList& arguments, const QString& executableFolde
 
 QString unknownArgumentText(const QString& argument) {
     return QStringLiteral("Unknown argument \"%1\"; corvanta --help lists the options.").arg(argument);
+}
+
+QString usageErrorText(const QString& problem, const QString& dataFolder) {
+    return problem + QStringLiteral("\n\n") + helpText(dataFolder);
 }
 
 QString platformNamed(const QStringList& arguments, const QProcessEnvironment& environment) {

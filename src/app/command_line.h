@@ -23,6 +23,8 @@ CommandLine parseCommandLine(const QStringList& arguments);
 struct StartPlan {
     enum class Kind {
         Answer, // print text on the terminal and end with exit code 0
+        Usage,  // a misused command line: print text (what is wrong, then the usage) on the terminal
+                // only, and end with kUsage
         Refuse, // tell text on the terminal and in a box, and end with exitCode
         Run,    // open the windows on the folder chosen
     };
@@ -40,6 +42,8 @@ StartPlan planStart(const QStringList& arguments, const QString& executableFolde
 
 // The text for an argument that Qt did not take either.
 QString unknownArgumentText(const QString& argument);
+// What a misused command line prints: the problem, then the usage.
+QString usageErrorText(const QString& problem, const QString& dataFolder);
 
 // The platform Qt will start on: a -platform argument, else QT_QPA_PLATFORM; empty for Qt's default.
 QString platformNamed(const QStringList& arguments, const QProcessEnvironment& environment);

@@ -273,15 +273,20 @@ void Form1::applySettings() {
 }
 
 void Form1::saveBeforeUnload() {
-    if (!session_.Adodc3().isOpen())
-        return;
+    // The record is saved in one piece, so a refused value takes the record's other edits with it:
+    // say so rather than lose them unseen.
+    if (const auto refused = savePendingEdits()) services_.dialogs.message(this, refusalText(*refused));
+}
+
+std::optional<db::DbError> Form1::savePendingEdits() {
+    if (!session_.Adodc3().isOpen()) return std::nullopt;
     try {
         session_.Adodc3().recordset().update();
     } catch (const db::DbError& e) {
-        // The record is saved in one piece, so a refused value takes the record's other edits with it:
-        // say so rather than lose them unseen.
-        services_.dialogs.message(this, refusalText(e));
+        qCWarning(lcApp) << "the pending edits of the current picture were not saved:" << e.description();
+        return e;
     }
+    return std::nullopt;
 }
 
 void Form1::selectListIndex(int index) { list_->setListIndex(index); }

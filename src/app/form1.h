@@ -1,7 +1,10 @@
 #pragma once
 // Form1: the main window. It composes the parts of the window over the session's data controls.
+#include "db/db_error.h"
+
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QCalendarWidget;
 class QCheckBox;
@@ -39,8 +42,11 @@ public:
     // The start of the window: opens the databases, applies the settings, builds the list, and shows
     // the window unless a password must be asked first or the thumbnails are open.
     LoadOutcome load();
-    // Saves the current record's pending edits before the window goes away.
+    // Saves the current record's pending edits before the window goes away; a refusal is told.
     void saveBeforeUnload();
+    // Saves the current record's pending edits; a refusal (the record then keeps them, the database
+    // is unchanged) is logged and returned.
+    std::optional<db::DbError> savePendingEdits();
     // Sets the picture list's ListIndex, which selects and shows that picture.
     void selectListIndex(int index);
     // Shows the window centred on the screen.

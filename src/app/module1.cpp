@@ -1,11 +1,13 @@
 #include "module1.h"
 
+#include "end_requests.h"
 #include "form1.h"
 #include "form3.h"
 #include "picture_list_part.h"
 
 #include "maintenance/compaction_window.h"
 #include "look/look.h"
+#include "pictures/paint_program.h"
 #include "pictures/temporary_files.h"
 #include "session/logging.h"
 #include "session/session.h"
@@ -15,12 +17,29 @@
 #include "db/db_error.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
 #include <QScreen>
 
+class Module1::Step {
+  public:
+    explicit Step(Module1& module) : module_(module) { ++module_.steps_; }
+    ~Step() {
+        if (--module_.steps_ == 0 && module_.endRequested_)
+            module_.commands_.afterCommands([module = &module_] { module->finishSession(); });
+    }
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+  private:
+    Module1& module_;
+};
+
 Module1::Module1(QString programFolder, PlatformServices platform, std::function<void(int)> terminate)
-    : folder_(std::move(programFolder)), terminate_(std::move(terminate)), keys_(db::DatabaseKeys::load(folder_)),
-      loader_(host_), services_{platform.dialogs, platform.shell,  platform.clock, platform.random, state_,
-                                loader_,          commands_,       folder_,        keys_},
+    : folder_(std::move(programFolder)), copies_(temporary_files::copiesFolder(folder_)),
+      terminate_(std::move(terminate)), keys_(db::DatabaseKeys::load(folder_)), loader_(host_),
+      services_{platform.dialogs, platform.shell, platform.clock, platform.random, state_, loader_,
+                commands_,        folder_,        copies_,        keys_},
       lock_(folder_ + QStringLiteral("/Corvanta.lock")) {
     Q_INIT_RESOURCE(db_template); // the template lives in a static library
     connect(&host_, &imaging::ProcessingHost::loadFailed, this, [this](const QString&) {
@@ -28,6 +47,16 @@ Module1::Module1(QString programFolder, PlatformServices platform, std::function
                                   imaging::ProcessingHost::loadFailedTitle(), MsgButtons::Ok,
                                   MsgIcon::Information);
     });
+    // The session manager asks for the data first and ends the program later (its Quit, which
+    // EndRequests turns into endSession), or not at all when the user goes on working.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this, [this] {
+            if (form1_ && !commands_.busy()) form1_->savePendingEdits();
+        });
+    }
+    // Whoever else ends the event loop: the program's own end runs all the same.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { endSession(QStringLiteral("the event loop ended")); });
 }
 
 Module1::~Module1() {
@@ -56,13 +85,25 @@ bool Module1::loadMainWindow() {
     return true;
 }
 
+int Module1::exec() {
+    const EndRequests ends;
+    connect(&ends, &EndRequests::endRequested, this, &Module1::endSession);
+    QMetaObject::invokeMethod(this, &Module1::Main, Qt::QueuedConnection);
+    return QCoreApplication::exec();
+}
+
 void Module1::Main() {
+    // Asked for by the compaction window's timer after the program was asked to end.
+    if (endRequested_ || ended_) return;
+    const Step step(*this);
     if (!started_) {
         started_ = true;
         if (!claimFolder())
             return;
+        claimed_ = true;
         // What a run that was killed left behind: decrypted copies for other programs, the help page.
-        temporary_files::removeAll(folder_);
+        removeCopies();
+        paint_program::warnIfFolderNamesPrograms(folder_);
     }
     loadMainWindow();
 }
@@ -77,11 +118,12 @@ bool Module1::claimFolder() {
     }
     services_.dialogs.message(nullptr, alreadyRunningText(), {}, MsgButtons::Ok, MsgIcon::Exclamation);
     ended_ = true;
-    terminate_(1);
+    terminate_(kStartRefused);
     return false;
 }
 
 void Module1::failStartup() {
+    startFailed_ = true;
     services_.dialogs.message(nullptr, QStringLiteral("Error Encountered. Program Ended."));
     state_.ExitOnUnload = true;
     unloadMainWindow();
@@ -92,6 +134,8 @@ void Module1::ReloadMainWindow() {
         commands_.afterCommands([this] { ReloadMainWindow(); });
         return;
     }
+    if (endRequested_) return;
+    const Step step(*this);
     unloadMainWindow();
     if (!loadMainWindow())
         return;
@@ -155,6 +199,8 @@ void Module1::openThumbnails() {
         commands_.afterCommands([this] { openThumbnails(); });
         return;
     }
+    if (endRequested_) return;
+    const Step step(*this);
     form28_ = std::make_unique<Form28>(services_, *this);
     Form28* window = form28_.get();
     // Shown before the main window goes, so the program always has a window.
@@ -168,6 +214,8 @@ void Module1::openThumbnails() {
 }
 
 void Module1::returnFromThumbnails(int position) {
+    if (endRequested_) return;
+    const Step step(*this);
     state_.ExitOnUnload = false;
     if (form1_)
         unloadMainWindow();
@@ -197,6 +245,8 @@ void Module1::CompactPictureDatabase() {
         commands_.afterCommands([this] { CompactPictureDatabase(); });
         return;
     }
+    if (endRequested_) return;
+    const Step step(*this);
     form2_ = std::make_unique<Form2>(services_, *this, compactionProbe_);
     // Shown before the main window goes, so the program always has a window.
     form2_->show();
@@ -205,13 +255,48 @@ void Module1::CompactPictureDatabase() {
 
 void Module1::releaseCompactionWindow() { releaseLater(form2_); }
 
+void Module1::endSession(const QString& why) {
+    if (endRequested_ || ended_) return;
+    endRequested_ = true;
+    qCInfo(lcApp).noquote() << "the program ends:" << why;
+    services_.dialogs.dismissAll();
+    finishSession();
+}
+
+void Module1::finishSession() {
+    if (ended_) return;
+    // A command resumes when its box closes, and a step of the controller's own goes on to its end
+    // (Step asks again then): the windows and files they use must still be there.
+    if (steps_ > 0) return;
+    if (commands_.busy()) {
+        commands_.afterCommands([this] { finishSession(); });
+        return;
+    }
+    state_.ExitOnUnload = true;
+    unloadMainWindow();
+}
+
+void Module1::removeCopies() {
+    temporary_files::removeAll(folder_);
+    if (copies_ != folder_) temporary_files::removeAll(copies_);
+}
+
+int Module1::exitCode() const {
+    if (startFailed_) return kStartRefused;
+    if (endRequested_) return 0;
+    return host_.isCreated() ? -1 : 0;
+}
+
 void Module1::endProgram() {
     if (ended_)
         return;
     ended_ = true;
-    temporary_files::removeAll(folder_);
+    if (claimed_) {
+        removeCopies();
+        if (copies_ != folder_) QDir().rmdir(copies_);
+    }
     closePasswordPrompt();
     lock_.unlock();
     // Every database change is committed by now: the main window and its files are closed.
-    terminate_(host_.isCreated() ? -1 : 0);
+    terminate_(exitCode());
 }

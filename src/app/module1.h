@@ -24,9 +24,19 @@ class Session;
 class Module1 : public QObject, public WindowHost {
     Q_OBJECT
 public:
-    // terminate(code) ends the process; -1 when the processing host was created during the run.
+    // terminate(code) ends the process: 0 at a normal end, -1 when the processing host was created
+    // during the run, kStartRefused when the program could not start.
     Module1(QString programFolder, PlatformServices platform, std::function<void(int)> terminate);
     ~Module1() override;
+
+    // Runs the program: Main from the event loop, and the end of the session when it is asked for
+    // from outside (a signal, the session manager). Returns the exit status.
+    int exec();
+    // Ends the program as closing its window does, whatever it is doing: a box or dialog that waits is
+    // closed with its cancel answer, the pending edits are saved, the copies for other programs
+    // removed and the lock released; the exit status is 0. Runs once the command or step under way
+    // has returned. why is logged.
+    void endSession(const QString& why);
 
     void Main() override;
     void ReloadMainWindow() override;
@@ -50,11 +60,15 @@ public:
     Services& services() { return services_; }
     Dialogs& dialogs() { return services_.dialogs; }
     const QString& programFolder() const { return folder_; }
+    // Where the copies for other programs go (see temporary_files::copiesFolder).
+    const QString& copiesFolder() const { return copies_; }
     imaging::ProcessingHost& processingHost() { return host_; }
     imaging::PictureLoader& pictureLoader() { return loader_; }
 
     bool programEnded() const { return ended_; }
     static QString alreadyRunningText() { return QStringLiteral("Corvanta is already running from this folder."); }
+    // The exit status of a run that could not start (the folder in use, a database that does not open).
+    static constexpr int kStartRefused = 1;
 
 private:
     // Holds the folder's lock for the run; false (reported) when another run holds it.
@@ -64,9 +78,18 @@ private:
     void failStartup();
     void showPasswordPrompt();
     void closePasswordPrompt();
+    // The end of the session once no command or step of the controller is under way.
+    void finishSession();
     void endProgram();
+    int exitCode() const;
+    void removeCopies();
+
+    // Marks a step of the controller's own (loading the main window, a hand-over, the compaction) as
+    // under way: an end asked for meanwhile waits for it, as it waits for a command.
+    class Step;
 
     QString folder_;
+    QString copies_;
     std::function<void(int)> terminate_;
     ProgramState state_;
     db::DatabaseKeys keys_;
@@ -82,5 +105,9 @@ private:
     db::CompactionProbe compactionProbe_;
     QLockFile lock_;
     bool started_ = false;
+    bool claimed_ = false; // the folder is this run's: its leftovers may be removed
     bool ended_ = false;
+    bool startFailed_ = false;
+    bool endRequested_ = false;
+    int steps_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QUrl>
 
 namespace {
@@ -34,6 +35,7 @@ QString toQtFilter(const QString& filter) {
 
 MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString& title, MsgButtons buttons,
                              MsgIcon icon) {
+    if (dismissed_) return cancelAnswer(buttons);
     QMessageBox box(parent);
     box.setWindowTitle(title.isEmpty() ? programTitle() : title);
     // Names and stored values are shown as they are, never read as markup.
@@ -64,7 +66,9 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
+    const int answer = box.exec();
+    if (dismissed_) return cancelAnswer(buttons);
+    switch (answer) {
     case QMessageBox::Yes:
         return MsgResult::Yes;
     case QMessageBox::No:
@@ -78,6 +82,7 @@ MsgResult QtDialogs::message(QWidget* parent, const QString& text, const QString
 
 QString QtDialogs::inputBox(QWidget* parent, const QString& prompt, const QString& title,
                             const QString& defaultText) {
+    if (dismissed_) return {};
     QInputDialog dialog(parent);
     dialog.setWindowTitle(title.isEmpty() ? programTitle() : title);
     dialog.setLabelText(prompt);
@@ -88,25 +93,55 @@ QString QtDialogs::inputBox(QWidget* parent, const QString& prompt, const QStrin
     // Wide enough for its title, which the window manager would otherwise cut short.
     if (auto* edit = dialog.findChild<QLineEdit*>())
         edit->setMinimumWidth(std::max(340, dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 140));
-    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+    return dialog.exec() == QDialog::Accepted && !dismissed_ ? dialog.textValue() : QString();
 }
 
 QString QtDialogs::openFile(QWidget* parent, const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), QString(), toQtFilter(filter));
+    if (dismissed_) return {};
+    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), QString(), toQtFilter(filter));
+    return dismissed_ ? QString() : path;
 }
 
 QString QtDialogs::saveFile(QWidget* parent, const QString& proposedName, const QString& defaultExt) {
+    if (dismissed_) return {};
     QFileDialog dialog(parent, QStringLiteral("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(defaultExt);
     dialog.selectFile(proposedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dismissed_ || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
 }
 
 void QtDialogs::beep() { QApplication::beep(); }
+
+namespace {
+
+// What a command that starts a long work while the program ends is given: stopped from the start.
+class StoppedProgress : public Progress {
+  public:
+    void step(int, const QString&) override {}
+    bool cancelled() const override { return true; }
+};
+
+} // namespace
+
+std::unique_ptr<Progress> QtDialogs::progress(QWidget* parent, const QString& title, int total) {
+    if (dismissed_) return std::make_unique<StoppedProgress>();
+    return Dialogs::progress(parent, title, total);
+}
+
+void QtDialogs::dismissAll() {
+    dismissed_ = true;
+    // Every dialog that waits, ours or a window's own (the password window, a progress window).
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* progress = qobject_cast<QProgressDialog*>(widget))
+            progress->cancel();
+        else if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+}
 
 bool QtShell::open(const QString& target) {
     const QUrl url = QUrl::fromUserInput(target, QString(), QUrl::AssumeLocalFile);

@@ -15,6 +15,11 @@ public:
     QString openFile(QWidget* parent, const QString& filter) override;
     QString saveFile(QWidget* parent, const QString& proposedName, const QString& defaultExt) override;
     void beep() override;
+    std::unique_ptr<Progress> progress(QWidget* parent, const QString& title, int total) override;
+    void dismissAll() override;
+
+private:
+    bool dismissed_ = false;
 };
 
 class QtShell : public Shell {

@@ -6,6 +6,7 @@
 #include "db_log.h"
 #include "statement.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -27,6 +28,30 @@ const char* const kCopiedTables[] = {"Pictures",   "PictureData", "PictureThumbs
 
 QString journalOf(const QString& path) {
     return path + QStringLiteral("-journal");
+}
+
+// The file the picture database's name leads to: a link's target, so that the compacted copy is
+// written beside the file itself and replaces it, never the link (which would split the collection).
+QString databaseFile(const QString& folder) {
+    const QString path = files::pictureDatabasePath(folder);
+    const QString target = QFileInfo(path).canonicalFilePath();
+    return target.isEmpty() ? path : target;
+}
+
+QString compactedCopyOf(const QString& databaseFile) {
+    return files::compactedCopyPath(QFileInfo(databaseFile).absolutePath());
+}
+
+// Master journals SQLite names after a database it opened under path ("path-mj" and 9 characters),
+// which a process killed while committing to several files at once leaves behind. One is needed only
+// while path's own journal may still name it.
+QStringList orphanedMasterJournals(const QString& path) {
+    if (QFileInfo::exists(journalOf(path))) return {};
+    const QFileInfo file(path);
+    QStringList found;
+    for (const QString& name : file.dir().entryList({file.fileName() + QStringLiteral("-mj?????????")}, QDir::Files))
+        found << file.dir().filePath(name);
+    return found;
 }
 
 QString systemError(const QString& what, const QString& path) {
@@ -132,10 +157,12 @@ void writeCheckedCopy(const QString& source, const QString& copy, const QString&
     }
     conn->pinCipherSettings("compacted");
     atPoint(probe);
-    // The export copies tables in the file's own order; the copy's rows are checked afterwards.
+    // The export copies tables in the file's own order; the copy's rows are checked afterwards. Only
+    // the copy is written, and only it is locked for writing: a commit to two files would leave a
+    // master journal behind when the process is killed in it.
     conn->exec("PRAGMA foreign_keys = OFF");
     {
-        Transaction tx(*conn);
+        Transaction tx(*conn, Transaction::Locks::AsWritten);
         Statement(*conn, QStringLiteral("SELECT sqlcipher_export('compacted')")).step();
         tx.commit();
     }
@@ -148,13 +175,14 @@ void writeCheckedCopy(const QString& source, const QString& copy, const QString&
 } // namespace
 
 void compactPictureDatabase(const QString& folder, const QString& key, const CompactionProbe& probe) {
-    const QString source = files::pictureDatabasePath(folder);
-    const QString copy = files::compactedCopyPath(folder);
+    const QString source = databaseFile(folder);
+    const QString copy = compactedCopyOf(source);
     if (!QFileInfo(source).isFile()) throw DbError::fromSqlite(SQLITE_CANTOPEN, source);
 
     // The copy is at most as large as the database it is made from.
     const qint64 needed = QFileInfo(source).size();
-    const qint64 available = probe.freeBytes.value_or(QStorageInfo(folder).bytesAvailable());
+    const qint64 available =
+        probe.freeBytes.value_or(QStorageInfo(QFileInfo(source).absolutePath()).bytesAvailable());
     if (available < needed) {
         const QLocale locale;
         throw DbError(DbError::Kind::NotEnoughSpace,
@@ -184,16 +212,22 @@ void compactPictureDatabase(const QString& folder, const QString& key, const Com
     // The compacted file is in place and complete; only the folder's record of the rename may still
     // be in the disk's cache, and the next flush of the folder writes it.
     try {
-        syncToDisk(folder, true);
+        syncToDisk(QFileInfo(source).absolutePath(), true);
     } catch (const DbError& e) {
         qCWarning(lcDb).noquote() << "after compaction:" << e.description();
     }
 }
 
 bool removeLeftoverCompactedCopy(const QString& folder) {
-    const QString copy = files::compactedCopyPath(folder);
+    const QString database = databaseFile(folder);
+    QStringList leftovers;
+    for (const QString& copy : {files::compactedCopyPath(folder), compactedCopyOf(database)})
+        leftovers << journalOf(copy) << copy;
+    // SQLite names the files after the path it was given: the link's, or the target's.
+    leftovers << orphanedMasterJournals(files::pictureDatabasePath(folder)) << orphanedMasterJournals(database);
+    leftovers.removeDuplicates();
     bool removed = true;
-    for (const QString& path : {journalOf(copy), copy}) {
+    for (const QString& path : std::as_const(leftovers)) {
         if (QFileInfo::exists(path) && !QFile::remove(path)) {
             qCWarning(lcDb).noquote() << "cannot remove a leftover compacted copy:" << path;
             removed = false;

@@ -19,14 +19,17 @@ struct CompactionProbe {
     int instructionsPerPoint = 1000;
 };
 
-// Compacts folder's Corvanta.mdb under key (the copy gets the same key and cipher settings). No
+// Compacts folder's Corvanta.mdb under key (the copy gets the same key and cipher settings). When
+// Corvanta.mdb is a link, the file it leads to is compacted in its own folder and the link stays. No
 // connection to the file may be open in the process. Throws DbError: NotEnoughSpace before
 // anything is written when the disk has less free space than the database's size; otherwise any
 // failure leaves the picture database untouched and removes the partial copy.
 void compactPictureDatabase(const QString& folder, const QString& key, const CompactionProbe& probe = {});
 
-// Removes a compacted copy (and its journal) left by a compaction that was stopped; run at start-up
-// before the picture database is opened. Returns false when something could not be removed (logged).
+// Removes a compacted copy (and its journal) left by a compaction that was stopped, and a master
+// journal that no journal of the picture database names any more; run at start-up, once the picture
+// database has been opened (which rolls back a journal of its own). Returns false when something could
+// not be removed (logged).
 bool removeLeftoverCompactedCopy(const QString& folder);
 
 } // namespace db

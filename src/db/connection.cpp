@@ -95,7 +95,9 @@ void Connection::fail(int code) const {
     throw DbError::fromSqlite(code, lastMessage(db_));
 }
 
-Transaction::Transaction(Connection& c) : conn_(c) { conn_.exec("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Connection& c, Locks locks) : conn_(c) {
+    conn_.exec(locks == Locks::AllAtOnce ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+}
 
 Transaction::~Transaction() {
     if (!done_)
@@ -123,9 +125,11 @@ void CheckedRead::verify() {
     // Page 1 is fetched again here; the fetch fails while the file is marked in error.
     const int rc =
         sqlite3_exec(conn_.handle(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throw DbError::damaged(QString::fromUtf8(sqlite3_errmsg(conn_.handle())),
-                               sqlite3_extended_errcode(conn_.handle()));
+    if (rc == SQLITE_OK) return;
+    const int code = sqlite3_extended_errcode(conn_.handle());
+    // Another program holding the file's lock past the wait is no sign of damage.
+    if (DbError::isBusy(code)) throw DbError::fromSqlite(code, lastMessage(conn_.handle()));
+    throw DbError::damaged(lastMessage(conn_.handle()), code);
 }
 
 } // namespace db

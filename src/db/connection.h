@@ -1,7 +1,10 @@
 #pragma once
 // One open SQLCipher database file; shared by the data controls that read it.
+#include "db_error.h"
+
 #include <QString>
 #include <memory>
+#include <type_traits>
 
 struct sqlite3;
 
@@ -68,10 +71,35 @@ class CheckedRead {
     bool began_ = false;
 };
 
+// Runs read inside a checked read (its own, or the caller's when one is open) and checks it at its
+// end, also when read failed: a page that failed its check throws DbError Damaged. A lock held by
+// another program is no sign of damage: it throws DbError Busy as it came.
+template <typename Read> auto readChecked(Connection& conn, Read read) {
+    CheckedRead checked(conn);
+    try {
+        if constexpr (std::is_void_v<decltype(read())>) {
+            read();
+            checked.verify();
+        } else {
+            auto result = read();
+            checked.verify();
+            return result;
+        }
+    } catch (const DbError& e) {
+        if (e.kind() != DbError::Kind::Busy) checked.verify();
+        throw;
+    }
+}
+
 // Rolls back in its destructor unless committed.
 class Transaction {
 public:
-    explicit Transaction(Connection& c);
+    enum class Locks {
+        AllAtOnce, // every attached file's write lock at the start
+        AsWritten, // a file is locked for writing once it is written: a transaction that writes one of
+                   // several attached files commits it alone, without a master journal beside them
+    };
+    explicit Transaction(Connection& c, Locks locks = Locks::AllAtOnce);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

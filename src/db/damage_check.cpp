@@ -14,18 +14,13 @@ namespace db {
 
 namespace {
 
-// Runs read inside a checked read; a failure is returned as its description.
+// Runs read inside a checked read; a failure is returned as its description. A lock held by another
+// program ends the whole check: nothing can be said about the file then.
 std::optional<QString> checkedRead(Connection& conn, const std::function<void()>& read) {
     try {
-        CheckedRead checked(conn);
-        try {
-            read();
-        } catch (const DbError&) {
-            checked.verify();
-            throw;
-        }
-        checked.verify();
+        readChecked(conn, read);
     } catch (const DbError& e) {
+        if (e.kind() == DbError::Kind::Busy) throw;
         return e.description();
     }
     return std::nullopt;

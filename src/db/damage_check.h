@@ -19,7 +19,8 @@ struct DamageReport {
     bool clean() const { return problems.isEmpty() && pictures.empty(); }
 };
 
-// Never writes to the file; open it with Connection::Mode::ReadOnly.
+// Never writes to the file; open it with Connection::Mode::ReadOnly. Throws DbError Busy when another
+// program holds the file's lock longer than a connection waits.
 DamageReport checkForDamage(Connection& conn);
 
 } // namespace db

@@ -14,6 +14,8 @@ const char* const kTooLongText =
     "The field is too small to accept the amount of data you attempted to add. Try inserting or "
     "pasting less data.";
 const char* const kNotDatabaseText = "Not a valid password, or not a database file.";
+const char* const kBusyText =
+    "The database is in use by another program (a backup, a copy, a check). Try again in a moment.";
 } // namespace
 
 DbError::DbError(Kind kind, QString description, int sqliteCode)
@@ -36,6 +38,7 @@ DbError DbError::fromSqlite(int extendedCode, const QString& detail) {
         return {Kind::MissingFile, QStringLiteral("Could not find file '%1'.").arg(detail), extendedCode};
     default:
         if ((extendedCode & 0xff) == SQLITE_CORRUPT) return damaged(detail, extendedCode);
+        if (isBusy(extendedCode)) return {Kind::Busy, QString::fromLatin1(kBusyText), extendedCode};
         return {Kind::Other, detail, extendedCode};
     }
 }
@@ -51,6 +54,10 @@ DbError DbError::missingFile(const QString& path) { return fromSqlite(SQLITE_CAN
 
 DbError DbError::damaged(const QString& detail, int sqliteCode) {
     return {Kind::Damaged, QStringLiteral("The database file is damaged (%1).").arg(detail), sqliteCode};
+}
+
+bool DbError::isBusy(int sqliteCode) {
+    return (sqliteCode & 0xff) == SQLITE_BUSY || (sqliteCode & 0xff) == SQLITE_LOCKED;
 }
 
 DbError DbError::noCurrentRecord() {

@@ -15,6 +15,7 @@ public:
       NoCurrentRecord,
       Damaged,        // a page failed its check or could not be read: the file itself is damaged
       NotEnoughSpace, // the disk has too little free space for the work
+      Busy,           // another program held the file's lock longer than a connection waits
       Other,
   };
 
@@ -34,6 +35,8 @@ public:
   static DbError fromSqlite(int extendedCode, const QString& detail);
   static DbError noCurrentRecord();
   static DbError damaged(const QString& detail, int sqliteCode);
+  // SQLITE_BUSY or SQLITE_LOCKED with any extended code.
+  static bool isBusy(int sqliteCode);
 
 private:
     Kind kind_;

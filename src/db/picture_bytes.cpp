@@ -10,25 +10,12 @@ namespace db {
 
 namespace {
 
-// Runs read inside a checked read transaction of its own (or of the caller's, when one is open).
-template <typename Read> auto checked(Connection& conn, Read read) {
-    CheckedRead transaction(conn);
-    try {
-        auto result = read();
-        transaction.verify();
-        return result;
-    } catch (const DbError&) {
-        transaction.verify();
-        throw;
-    }
-}
-
 void appendUpTo(QByteArray& out, QByteArrayView part, qint64 length) {
     out.append(part.first(std::min<qint64>(part.size(), length - out.size())));
 }
 
 QByteArray readTogether(Connection& conn, qint64 id, qint64 limit) {
-    return checked(conn, [&] {
+    return readChecked(conn, [&] {
         const qint64 length = std::min(limit, storedPhotoLength(conn, id));
         QByteArray out;
         out.reserve(length);
@@ -45,7 +32,7 @@ QByteArray readOneByOne(Connection& conn, qint64 id, qint64 limit) {
         qint64 number;
         qint64 length;
     };
-    const std::vector<Part> parts = checked(conn, [&] {
+    const std::vector<Part> parts = readChecked(conn, [&] {
         std::vector<Part> found;
         Statement st(
             conn, QStringLiteral("SELECT Part, length(Photo) FROM PictureData WHERE ID = ? ORDER BY Part"));
@@ -62,7 +49,7 @@ QByteArray readOneByOne(Connection& conn, qint64 id, qint64 limit) {
     out.reserve(length);
     for (const Part& p : parts) {
         if (out.size() >= length) break;
-        const bool found = checked(conn, [&] {
+        const bool found = readChecked(conn, [&] {
             Statement st(conn, QStringLiteral("SELECT Photo FROM PictureData WHERE ID = ? AND Part = ?"));
             st.bindInt64(1, id);
             st.bindInt64(2, p.number);
@@ -91,7 +78,7 @@ QByteArray readPhotoBytes(Connection& conn, qint64 id, qint64 limit, PartReads r
 }
 
 std::optional<StoredPicture> readPictureFacts(Connection& conn, qint64 id) {
-    return checked(conn, [&] {
+    return readChecked(conn, [&] {
         std::optional<StoredPicture> found;
         Statement st(conn, QStringLiteral("SELECT PhotoXtent, PhotoSize FROM Pictures WHERE ID = ?"));
         st.bindInt64(1, id);

@@ -9,18 +9,13 @@ namespace db {
 ThumbnailStore::ThumbnailStore(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {}
 
 std::optional<Thumbnail> ThumbnailStore::find(qint64 pictureId) const {
-    CheckedRead read(*conn_);
-    std::optional<Thumbnail> found;
-    try {
+    return readChecked(*conn_, [&] {
+        std::optional<Thumbnail> found;
         Statement st(*conn_, QStringLiteral("SELECT Width, Height, Jpeg FROM PictureThumbs WHERE ID = ?"));
         st.bindInt64(1, pictureId);
         if (st.step()) found = Thumbnail{int(st.int64(0)), int(st.int64(1)), st.blob(2).toByteArray()};
-    } catch (const DbError&) {
-        read.verify();
-        throw;
-    }
-    read.verify();
-    return found;
+        return found;
+    });
 }
 
 void ThumbnailStore::put(qint64 pictureId, int width, int height, const QByteArray& jpeg) {

@@ -35,6 +35,10 @@ inline QString largeFileTitle() {
 // The open dialog's filter: description/pattern pairs joined by "|".
 QString openFilterText();
 
+// A file larger than the memory the program can take: refused before it is read.
+QString tooLargeForMemoryText(const QString& path, qint64 length, qint64 available,
+                              const QLocale& locale = QLocale());
+
 inline QString notFoundSuffix() {
     return QStringLiteral(" Empty or Not Found.");
 }

@@ -16,6 +16,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPushButton>
@@ -93,6 +94,8 @@ void AddSequence::run(std::optional<QString> chosen) {
     } else if (!pasted && !chooseFile(source)) {
         return;
     }
+    // Refused before anything reads it: a file the memory cannot hold would end the program.
+    if (!pasted && !fitsInMemory(source.path)) return;
     cleanUp.arm();
 
     navigator_.setPictureShown(false);
@@ -142,6 +145,20 @@ bool AddSequence::takeClipboardPicture(PictureImporter::Source& source) {
     return true;
 }
 
+bool AddSequence::fitsInMemory(const QString& path) {
+    if (picture_file::fitsInMemory(QFileInfo(path).size(), picture_file::memoryAvailable())) return true;
+    reportTooLargeForMemory(path);
+    return false;
+}
+
+void AddSequence::reportTooLargeForMemory(const QString& path) {
+    const qint64 length = QFileInfo(path).size();
+    const qint64 available = picture_file::memoryAvailable();
+    qCWarning(lcPictures) << "not added, larger than the memory left:" << path << length << "bytes";
+    services_.dialogs.message(&window_, add_rules::tooLargeForMemoryText(path, length, available), {},
+                              MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
 bool AddSequence::askLargeFile(qint64 length) {
     return services_.dialogs.message(&window_, add_rules::largeFileQuestion(length), add_rules::largeFileTitle(),
                                      MsgButtons::YesNo, MsgIcon::Exclamation) == MsgResult::Yes;
@@ -154,7 +171,10 @@ void AddSequence::report(const PictureImporter::Source& source, const PictureImp
         showAddedPicture(session_, services_.state, navigator_, source.name);
         break;
     case Outcome::Unreadable:
-        reportNotFound(source.path);
+        if (result.problem == picture_file::Problem::TooLargeForMemory)
+            reportTooLargeForMemory(source.path);
+        else
+            reportNotFound(source.path);
         break;
     case Outcome::TooLarge:
         showCurrentIfAny();

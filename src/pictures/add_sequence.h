@@ -37,6 +37,9 @@ class AddSequence : public QObject {
     bool chooseFile(PictureImporter::Source& source);
     bool takeClipboardPicture(PictureImporter::Source& source);
     void report(const PictureImporter::Source& source, const PictureImporter::Result& result);
+    // False, after telling the user, when the file is larger than the memory the program can take.
+    bool fitsInMemory(const QString& path);
+    void reportTooLargeForMemory(const QString& path);
     bool askLargeFile(qint64 length);
     void reportNotFound(const QString& path);
     void refuse(const db::DbError& error);

@@ -66,8 +66,8 @@ BrowserPane::~BrowserPane() {
     delete view_.data();
 }
 
-QString BrowserPane::helpFilePath(const QString& programFolder) {
-    return programFolder + QStringLiteral("/Help.mht");
+QString BrowserPane::helpFilePath(const QString& copiesFolder) {
+    return copiesFolder + QStringLiteral("/Help.mht");
 }
 
 QByteArray BrowserPane::helpPage() {
@@ -148,13 +148,13 @@ void BrowserPane::ImageBowse_Click() {
     }
     if (!pane()) return;
     try {
-        const auto name = viewer_file::write(session_, navigator_.currentPicture(), services_.programFolder);
+        const auto name = viewer_file::write(session_, navigator_.currentPicture(), services_.copiesFolder);
         if (!name) {
             services_.dialogs.message(&window_, export_rules::diskOnlyText());
             return;
         }
         // The pane shows the file itself, so an animated picture plays.
-        showOverFrame(QUrl::fromLocalFile(services_.programFolder + QLatin1Char('/') + *name));
+        showOverFrame(QUrl::fromLocalFile(services_.copiesFolder + QLatin1Char('/') + *name));
     } catch (const CommandError& e) {
         services_.dialogs.message(&window_, e.description());
     }
@@ -163,7 +163,7 @@ void BrowserPane::ImageBowse_Click() {
 void BrowserPane::help() {
     const CommandScope command(services_.commands);
     navigator_.stopSlideShow();
-    const QString path = helpFilePath(services_.programFolder);
+    const QString path = helpFilePath(services_.copiesFolder);
     QString why;
     if (!temporary_files::writePrivate(path, helpPage(), &why)) {
         services_.dialogs.message(

@@ -35,7 +35,7 @@ class BrowserPane : public QObject {
     // The pane; null until first needed, or when it cannot be made here.
     QWebEngineView* WebBrowser1() const { return view_; }
 
-    static QString helpFilePath(const QString& programFolder);
+    static QString helpFilePath(const QString& copiesFolder);
     static QString rendererEndedText() {
         return QStringLiteral(
             "The browser pane stopped working and was closed. Open it again to show the picture "

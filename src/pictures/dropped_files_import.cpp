@@ -45,6 +45,8 @@ std::pair<ImportSummary::Reason, QString> unreadableReason(picture_file::Problem
         return {Reason::Unreadable, QStringLiteral("not found")};
     case picture_file::Problem::Empty:
         return {Reason::Unreadable, QStringLiteral("empty")};
+    case picture_file::Problem::TooLargeForMemory:
+        return {Reason::TooLarge, QStringLiteral("more than the free memory")};
     case picture_file::Problem::ReadFailed:
     case picture_file::Problem::None:
         break;

@@ -1,5 +1,7 @@
 #include "pictures/export_rules.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 
@@ -30,10 +32,15 @@ int jpegQuality(int knobQuality) {
 }
 
 QString proposedFileName(const QString& pictureName, const QString& extension) {
-    QString name = pictureName + QLatin1Char('.') + extension;
-    for (QChar& c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            c = QLatin1Char('_');
+    QString name;
+    for (const QChar c : pictureName + QLatin1Char('.') + extension) {
+        // Invisible direction and format marks would make the name read differently from the file
+        // it names ("gpj.exe" shown as "exe.jpg").
+        if (c.category() == QChar::Other_Format) continue;
+        // The dialog reads a quoted part as a list of names: "x"holiday" would save as holiday.
+        const bool replaced = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char('"') ||
+                              c.category() == QChar::Other_Control;
+        name += replaced ? QLatin1Char('_') : c;
     }
     if (std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c == QLatin1Char('.'); }))
         name.prepend(QStringLiteral("Picture"));
@@ -52,6 +59,12 @@ QString viewerExtension(const QString& photoXtent) {
 
 qint64 wholeKilobytes(qint64 length) {
     return length / 1000;
+}
+
+QString noProgramOpensText(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.isEmpty() ? QStringLiteral("No program on this computer opens %1.").arg(QDir::toNativeSeparators(path))
+                            : QStringLiteral("No program on this computer opens .%1 files.").arg(suffix.toLower());
 }
 
 QString savedQuestion(const QString& path) {

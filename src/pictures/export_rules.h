@@ -15,9 +15,10 @@ bool isBmp(const QString& photoXtent);
 // The quality handed to the JPEG writer: the knob's quality kept within 1..100.
 int jpegQuality(int knobQuality);
 
-// The file name the save dialog proposes: name + "." + extension, where every "/", "\" and control
-// character becomes "_", so no stored name can point the dialog or the written file out of the folder
-// the user chooses; a name of dots alone gets "Picture" in front.
+// The file name the save dialog proposes: name + "." + extension, where every "/", "\", '"' and
+// control character becomes "_" and direction and format marks are left out, so no stored name can
+// point the dialog or the written file out of the folder the user chooses, make it write another
+// file, or read differently from the file written; a name of dots alone gets "Picture" in front.
 QString proposedFileName(const QString& pictureName, const QString& extension);
 
 // The extension of a file written for a viewer: PhotoXtent in lower case, anything but a letter or
@@ -29,6 +30,9 @@ qint64 wholeKilobytes(qint64 length);
 
 QString savedQuestion(const QString& path);
 QString jpegSavedQuestion(const QString& path, qint64 length);
+
+// No program of the system opens the file at path.
+QString noProgramOpensText(const QString& path);
 
 inline QString diskOnlyText() {
     return QStringLiteral("This Picture Format can Only be Saved to Disk.");

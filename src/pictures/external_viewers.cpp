@@ -13,6 +13,13 @@
 
 #include <QPushButton>
 
+void openWithSystemProgram(Services& services, QWidget* parent, const QString& path) {
+    if (services.shell.open(path)) return;
+    qCWarning(lcPictures) << "no program opened" << path;
+    services.dialogs.message(parent, export_rules::noProgramOpensText(path), {}, MsgButtons::Ok,
+                             MsgIcon::Exclamation);
+}
+
 ExternalViewers::ExternalViewers(QWidget& window, Session& session, Services& services,
                                  PictureNavigator& navigator)
     : QObject(&window), window_(window), session_(session), services_(services), navigator_(navigator) {
@@ -28,13 +35,12 @@ void ExternalViewers::CmdPicturesXraysEdit_Click() {
     if (session_.pictureCount() == 0) return;
     navigator_.stopSlideShow();
     try {
-        const auto name = viewer_file::write(session_, navigator_.currentPicture(), services_.programFolder);
+        const auto name = viewer_file::write(session_, navigator_.currentPicture(), services_.copiesFolder);
         if (!name) {
             services_.dialogs.message(&window_, export_rules::diskOnlyText());
             return;
         }
-        const QString path = services_.programFolder + QLatin1Char('/') + *name;
-        if (!services_.shell.open(path)) qCWarning(lcPictures) << "no program opened" << path;
+        openWithSystemProgram(services_, &window_, services_.copiesFolder + QLatin1Char('/') + *name);
     } catch (const CommandError& e) {
         services_.dialogs.message(&window_, e.description());
     }
@@ -49,7 +55,7 @@ void ExternalViewers::ImagePicturesandXrays_DblClick() {
     navigator_.stopSlideShow();
     std::optional<QString> name;
     try {
-        name = viewer_file::write(session_, navigator_.currentPicture(), services_.programFolder);
+        name = viewer_file::write(session_, navigator_.currentPicture(), services_.copiesFolder);
     } catch (const CommandError& e) {
         // Nothing to hand over: the paint program would open no picture or an older one.
         qCWarning(lcPictures) << "no file for the paint program:" << e.description();
@@ -59,13 +65,16 @@ void ExternalViewers::ImagePicturesandXrays_DblClick() {
         services_.dialogs.message(&window_, export_rules::diskOnlyText());
         return;
     }
-    const paint_program::Choice paint = paint_program::choose(services_.programFolder);
+    const paint_program::Choice paint = paint_program::choose();
     if (paint.program.isEmpty()) {
         qCWarning(lcPictures) << "no paint program:" << paint.problem;
         services_.dialogs.message(&window_, paint.problem, {}, MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
-    // The file is named relative to the program folder, which is the paint program's own folder.
-    if (!services_.shell.start(paint.program, {*name}, services_.programFolder))
+    // The file is named relative to the copies' folder, which is the paint program's own folder.
+    if (!services_.shell.start(paint.program, {*name}, services_.copiesFolder)) {
         qCWarning(lcPictures) << "cannot start" << paint.program;
+        services_.dialogs.message(&window_, paint_program::notStartedText(paint.program), {}, MsgButtons::Ok,
+                                  MsgIcon::Exclamation);
+    }
 }

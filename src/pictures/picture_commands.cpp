@@ -82,9 +82,11 @@ void PictureCommands::CmdPicturesXraysCut_Click() {
     QThread::msleep(50);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    // Failing steps are passed over; the list is rebuilt from what the database holds.
+    // Failing steps are passed over; the list is rebuilt from what the database holds, and a picture
+    // that is still there is told.
     db::DataControl& adodc3 = session_.Adodc3();
     std::optional<int> remembered;
+    std::optional<db::DbError> failure;
     try {
         db::RecordSet& rs = adodc3.recordset();
         if (rs.recordCount() >= 2) remembered = rs.absolutePosition();
@@ -92,6 +94,7 @@ void PictureCommands::CmdPicturesXraysCut_Click() {
         rs.update();
     } catch (const db::DbError& e) {
         qCWarning(lcPictures) << "removing the picture failed:" << e.description();
+        failure = e;
     }
     try {
         adodc3.refresh();
@@ -101,8 +104,12 @@ void PictureCommands::CmdPicturesXraysCut_Click() {
     navigator_.relist();
     navigator_.setBusy(false);
 
-    if (!remembered) return;
-    const int count = session_.pictureCount();
-    const int index = *remembered >= count ? count - 1 : *remembered - 1;
-    if (index >= 0) navigator_.selectListIndex(index);
+    if (remembered) {
+        const int count = session_.pictureCount();
+        const int index = *remembered >= count ? count - 1 : *remembered - 1;
+        if (index >= 0) navigator_.selectListIndex(index);
+    }
+    if (failure)
+        dialogs.message(&window_, QStringLiteral("The picture was not removed.\n\n") + failure->description(), {},
+                        MsgButtons::Ok, MsgIcon::Exclamation);
 }

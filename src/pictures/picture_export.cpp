@@ -3,9 +3,9 @@
 #include "pictures/command_error.h"
 #include "pictures/current_picture.h"
 #include "pictures/export_rules.h"
+#include "pictures/external_viewers.h"
 
 #include "session/command_tracker.h"
-#include "session/logging.h"
 #include "session/picture_navigator.h"
 #include "session/services.h"
 #include "session/session.h"
@@ -63,7 +63,7 @@ void PictureExport::saveToFile(bool bmpChecked) {
         dialogs.message(&window_, export_rules::diskOnlyText());
         return;
     }
-    if (!services_.shell.open(path)) qCWarning(lcPictures) << "no program opened" << path;
+    openWithSystemProgram(services_, &window_, path);
 }
 
 void PictureExport::saveToJpg(int knobQuality) {
@@ -85,7 +85,7 @@ void PictureExport::saveToJpg(int knobQuality) {
     if (dialogs.message(&window_, export_rules::jpegSavedQuestion(path, QFileInfo(path).size()), {},
                         MsgButtons::YesNo, MsgIcon::Information) != MsgResult::Yes)
         return;
-    if (!services_.shell.open(path)) qCWarning(lcPictures) << "no program opened" << path;
+    openWithSystemProgram(services_, &window_, path);
 }
 
 void PictureExport::copyToClipboard() {

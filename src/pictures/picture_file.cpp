@@ -2,8 +2,13 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
+#include <new>
+#include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +45,44 @@ Problem openProblem(int error) {
     }
 }
 
+// A "Name: 123 kB" line of a /proc status file, in bytes; nullopt when the file has no such line.
+std::optional<qint64> procKilobytes(const char* path, QByteArrayView name) {
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+    // Read line by line: /proc files report no size.
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (!line.startsWith(name) || line.size() <= name.size() || line[name.size()] != ':') continue;
+        bool ok = false;
+        const qint64 kb = line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong(&ok);
+        if (ok) return kb * 1024;
+    }
+    return std::nullopt;
+}
+
+// What a process limit leaves beside what is in use; the largest figure when there is no limit.
+qint64 roomUnder(int resource, std::optional<qint64> used) {
+    struct rlimit limit {};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<qint64>::max();
+    const qint64 cap = qint64(std::min<rlim_t>(limit.rlim_cur, rlim_t(std::numeric_limits<qint64>::max())));
+    return std::max<qint64>(0, cap - used.value_or(0));
+}
+
 } // namespace
+
+qint64 memoryAvailable() {
+    qint64 available = std::numeric_limits<qint64>::max();
+    if (const auto free = procKilobytes("/proc/meminfo", "MemAvailable"))
+        available = *free + procKilobytes("/proc/meminfo", "SwapFree").value_or(0);
+    available = std::min(available, roomUnder(RLIMIT_AS, procKilobytes("/proc/self/status", "VmSize")));
+    available = std::min(available, roomUnder(RLIMIT_DATA, procKilobytes("/proc/self/status", "VmData")));
+    return available;
+}
+
+bool fitsInMemory(qint64 length, qint64 available) {
+    return length >= 0 && length <= available / 2;
+}
 
 Read readWhole(const QString& path, Links links) {
     if (path.isEmpty()) return {{}, Problem::Missing};
@@ -56,7 +98,14 @@ Read readWhole(const QString& path, Links links) {
     if (!S_ISREG(info.st_mode)) return {{}, Problem::NotAFile};
     const qint64 length = info.st_size;
     if (length <= 0) return {{}, Problem::Empty};
-    QByteArray bytes(length, Qt::Uninitialized);
+    if (!fitsInMemory(length, memoryAvailable())) return {{}, Problem::TooLargeForMemory};
+    QByteArray bytes;
+    try {
+        bytes = QByteArray(length, Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        // Memory taken meanwhile, or a figure the system gave too high.
+        return {{}, Problem::TooLargeForMemory};
+    }
     qint64 done = 0;
     while (done < length) {
         const ssize_t n = ::read(fd.get(), bytes.data() + done, size_t(length - done));

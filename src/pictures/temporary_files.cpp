@@ -2,10 +2,62 @@
 
 #include "session/logging.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace temporary_files {
+
+namespace {
+
+bool ownerOnlyFolder(const struct stat& info) {
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// The user's runtime folder when it is what it must be: an absolute folder of the user's, closed to
+// everyone else. Empty otherwise.
+QString runtimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime)) return {};
+    struct stat info {};
+    if (::stat(QFile::encodeName(runtime).constData(), &info) != 0 || !ownerOnlyFolder(info)) {
+        qCWarning(lcPictures) << "the runtime folder" << runtime << "is not the user's own; copies stay in the program folder";
+        return {};
+    }
+    return runtime;
+}
+
+// A private folder of its own (never a link), made when missing.
+bool makePrivateFolder(const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    if (::lstat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    return (info.st_mode & 077) == 0 || ::chmod(encoded.constData(), 0700) == 0;
+}
+
+} // namespace
+
+QString copiesFolder(const QString& programFolder) {
+    const QString runtime = runtimeFolder();
+    if (runtime.isEmpty()) return programFolder;
+    // One folder for each collection, so two runs on two collections never remove each other's copies.
+    const QByteArray key =
+        QCryptographicHash::hash(QDir(programFolder).absolutePath().toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16);
+    const QString folder = runtime + QStringLiteral("/corvanta-") + QString::fromLatin1(key);
+    if (makePrivateFolder(folder)) return folder;
+    qCWarning(lcPictures) << "cannot make the private folder" << folder << ":" << std::strerror(errno)
+                          << "; copies stay in the program folder";
+    return programFolder;
+}
 
 bool writePrivate(const QString& path, const QByteArray& bytes, QString* whyNot) {
     QFile::remove(path);
@@ -27,8 +79,8 @@ bool writePrivate(const QString& path, const QByteArray& bytes, QString* whyNot)
     return true;
 }
 
-void removeAll(const QString& programFolder) {
-    const QDir dir(programFolder);
+void removeAll(const QString& folder) {
+    const QDir dir(folder);
     QStringList names = dir.entryList({QStringLiteral("TmpPic*.*")}, QDir::Files | QDir::Hidden);
     names << QStringLiteral("Help.mht");
     for (const QString& name : names) {

@@ -26,11 +26,11 @@ void pWritePhotoFile(const CurrentPicture& picture, const QString& path) {
     writeOrThrow(path, picture.storedBytes());
 }
 
-std::optional<QString> write(Session& session, const QImage& displayed, const QString& programFolder) {
+std::optional<QString> write(Session& session, const QImage& displayed, const QString& folder) {
     const CurrentPicture picture(session);
     if (export_rules::isDiskOnly(picture.type())) return std::nullopt;
     const QString name = fileName(picture.type());
-    const QString path = programFolder + QLatin1Char('/') + name;
+    const QString path = folder + QLatin1Char('/') + name;
     if (export_rules::isBmp(picture.type()))
         writeOrThrow(path, displayedPictureBytes(displayed, "bmp"));
     else

@@ -15,6 +15,11 @@ QString damagedDatabaseText(const QString& pictureName) {
 void reportUnreadablePicture(Services& services, QWidget* parent, const QString& pictureName,
                              const db::DbError& error) {
     qCWarning(lcSession) << "cannot read the picture" << pictureName << ":" << error.description();
+    // Another program holding the file a while is no damage, and must not use up the one damage report.
+    if (error.kind() == db::DbError::Kind::Busy) {
+        services.dialogs.message(parent, error.description(), {}, MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
     if (error.kind() != db::DbError::Kind::Damaged || services.state.damageReported)
         return;
     services.state.damageReported = true;

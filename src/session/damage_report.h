@@ -10,7 +10,7 @@ class DbError;
 }
 
 // Logs a failure to read a picture; when the database reports damage, says so to the user the
-// first time in this run, naming the picture.
+// first time in this run, naming the picture; when another program holds the file, says to try again.
 void reportUnreadablePicture(Services& services, QWidget* parent, const QString& pictureName,
                              const db::DbError& error);
 QString damagedDatabaseText(const QString& pictureName);

@@ -32,5 +32,7 @@ struct Services {
     imaging::PictureLoader& loader;
     CommandTracker& commands;
     const QString& programFolder;
+    // Where copies for other programs go (the editor, the paint program, the browser pane, the help).
+    const QString& copiesFolder;
     const db::DatabaseKeys& keys;
 };

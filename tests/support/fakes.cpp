@@ -5,6 +5,7 @@ MsgResult FakeDialogs::message(QWidget*, const QString& text, const QString& tit
     messages.push_back({text, title, buttons, icon});
     if (onMessage)
         onMessage(messages.back());
+    if (dismissed) return cancelAnswer(buttons);
     if (!messageAnswers.empty()) {
         const MsgResult r = messageAnswers.front();
         messageAnswers.pop_front();
@@ -17,7 +18,7 @@ QString FakeDialogs::inputBox(QWidget*, const QString& prompt, const QString& ti
     inputs.push_back({prompt, title, defaultText});
     if (onInput)
         onInput(inputs.back());
-    if (inputAnswers.empty())
+    if (dismissed || inputAnswers.empty())
         return {};
     const QString r = inputAnswers.front();
     inputAnswers.pop_front();
@@ -26,7 +27,7 @@ QString FakeDialogs::inputBox(QWidget*, const QString& prompt, const QString& ti
 
 QString FakeDialogs::openFile(QWidget*, const QString& filter) {
     openFilters.push_back(filter);
-    if (openAnswers.empty())
+    if (dismissed || openAnswers.empty())
         return {};
     const QString r = openAnswers.front();
     openAnswers.pop_front();
@@ -35,7 +36,7 @@ QString FakeDialogs::openFile(QWidget*, const QString& filter) {
 
 QString FakeDialogs::saveFile(QWidget*, const QString& proposedName, const QString& defaultExt) {
     saveRequests.emplace_back(proposedName, defaultExt);
-    if (saveAnswers.empty())
+    if (dismissed || saveAnswers.empty())
         return {};
     const QString r = saveAnswers.front();
     saveAnswers.pop_front();
@@ -58,7 +59,7 @@ class FakeProgress : public Progress {
         if (dialogs_.onProgressStep)
             dialogs_.onProgressStep(done);
     }
-    bool cancelled() const override { return cancelled_; }
+    bool cancelled() const override { return cancelled_ || dialogs_.dismissed; }
 
   private:
     FakeDialogs& dialogs_;

@@ -30,7 +30,8 @@ public:
     std::vector<std::pair<QString, QString>> saveRequests; // proposed name, default extension
     int beeps = 0;
 
-    // Scripted answers; when a queue is empty: Ok / Yes, an empty text, a cancelled dialog.
+    // Scripted answers; when a queue is empty: Ok / Yes, an empty text, a cancelled dialog. Once
+    // dismissed, every box gives its cancel answer.
     std::deque<MsgResult> messageAnswers;
     std::deque<QString> inputAnswers;
     std::deque<QString> openAnswers;
@@ -60,6 +61,9 @@ public:
     QString openFile(QWidget*, const QString& filter) override;
     QString saveFile(QWidget*, const QString& proposedName, const QString& defaultExt) override;
     void beep() override { ++beeps; }
+    // From here on every box answers as if closed without a choice (see Dialogs::dismissAll).
+    void dismissAll() override { dismissed = true; }
+    bool dismissed = false;
     std::unique_ptr<Progress> progress(QWidget*, const QString& title, int total) override;
 
     QStringList messageTexts() const;
@@ -75,13 +79,16 @@ public:
     };
     std::vector<QString> opened;
     std::vector<Started> started;
+    // What open and start answer: false as for a type no program opens, a program that does not start.
+    bool opens = true;
+    bool starts = true;
     bool open(const QString& target) override {
         opened.push_back(target);
-        return true;
+        return opens;
     }
     bool start(const QString& program, const QStringList& arguments, const QString& workingDirectory) override {
         started.push_back({program, arguments, workingDirectory});
-        return true;
+        return starts;
     }
 };
 
