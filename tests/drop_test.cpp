@@ -432,7 +432,8 @@ TEST(PictureFile, FitsInMemoryOnlyWithRoomForAWorkingCopy) {
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &lowered), 0);
     const qint64 available = picture_file::memoryAvailable();
     ::setrlimit(RLIMIT_AS, &before);
-    EXPECT_LE(available, kRoom);
+    // What the process holds may shrink a little meanwhile (a thread ending).
+    EXPECT_LE(available, kRoom + kRoom / 4);
     EXPECT_GT(available, 0);
 }
 

@@ -133,7 +133,7 @@ TEST(ExportRules, TheSaveDialogAnswersWithTheProposedFile) {
         QObject::connect(&press, &QTimer::timeout, [&press] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 press.stop();
-                dialog->accept();
+                static_cast<QDialog*>(dialog)->accept(); // Save, with the name as it stands
             }
         });
         press.start(10);

@@ -12,6 +12,7 @@
 #include "pictures/external_viewers.h"
 #include "pictures/temporary_files.h"
 #include "session/damage_report.h"
+#include "session/picture_preparer.h"
 #include "session/session.h"
 #include "viewers/thumbnails_window.h"
 #include "viewers/viewers_part.h"
@@ -252,25 +253,28 @@ TEST(Damage, ToldOncePerRunNamingThePicture) {
 // the user is told to try again, and the run's one damage report is kept for real damage.
 TEST(Damage, ALockHeldByAnotherProgramIsBusyNotDamage) {
     TestProgram program;
-    program.addPicture("first", png(8, 8), "PNG");
-    program.addPicture("second", png(12, 8), "PNG");
+    program.addPicture("first", testpics::encode(testpics::pattern(8, 8), "jpg"), "JPG");
+    const qint64 second = program.addPicture("second", testpics::encode(testpics::pattern(12, 8), "jpg"), "JPG");
     program.start();
+    PictureDisplayPart& display = program.form().pictureDisplay();
+    program.form().pictureList().setListIndex(0);
+    // Shown from what was made ahead, so that the whole picture is read only when asked for.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display.preparer().find(second) != nullptr; }));
+    program.form().pictureList().setListIndex(1);
     program.dialogs.clear();
+
     auto holder = program.openPictureDb();
     holder->exec("BEGIN EXCLUSIVE");
-    program.form().pictureList().setListIndex(1);
-    // The whole picture is read now, whether the display had it made ahead or not.
-    EXPECT_TRUE(program.form().pictureDisplay().picture().isNull());
+    EXPECT_TRUE(display.picture().isNull());
     holder->exec("ROLLBACK");
 
-    ASSERT_FALSE(program.dialogs.messages.empty());
-    for (const FakeDialogs::Message& m : program.dialogs.messages) {
-        EXPECT_TRUE(m.text.contains(QStringLiteral("in use by another program"))) << m.text.toStdString();
-        EXPECT_EQ(m.icon, MsgIcon::Exclamation);
-    }
+    ASSERT_EQ(program.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(program.dialogs.messages[0].text.contains(QStringLiteral("in use by another program")))
+        << program.dialogs.messages[0].text.toStdString();
+    EXPECT_EQ(program.dialogs.messages[0].icon, MsgIcon::Exclamation);
     EXPECT_FALSE(program.module().state().damageReported);
     program.form().pictureList().setListIndex(0);
-    EXPECT_EQ(program.form().pictureDisplay().picture().size(), QSize(8, 8));
+    EXPECT_EQ(display.picture().size(), QSize(8, 8));
 }
 
 // The four small files a tester found, each declaring a huge picture, are refused on the display's

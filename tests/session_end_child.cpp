@@ -3,13 +3,16 @@
 // then waiting for the end of the session, which the test sends as a signal:
 //   edit    a text typed into the Description box, not saved;
 //   editor  the current picture handed to the editor, its copy written;
-//   box     the question of Remove open, waiting for an answer.
+//   box     the question of Remove open, waiting for an answer;
+//   browser the current picture shown in the browser pane (whose engine starts in this process).
 // It prints "ready" and, for editor, the copy's path, once set up.
 #include "support/fakes.h"
 
 #include "app/form1.h"
 #include "app/module1.h"
 #include "app/qt_services.h"
+#include "pictures/browser_pane.h"
+#include "pictures/browser_start.h"
 #include "pictures/external_viewers.h"
 #include "pictures/picture_commands.h"
 
@@ -18,7 +21,14 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 #include <cstdio>
+
+// Under AddressSanitizer: Qt WebEngine's own Chromium code frees some of its objects through a type
+// of another size, which the sanitizer reports inside that library.
+extern "C" __attribute__((used)) const char* __asan_default_options() {
+    return "new_delete_type_mismatch=0";
+}
 
 namespace {
 
@@ -42,6 +52,12 @@ bool setUp(Module1& module, const QString& mode) {
         form.externalViewers().CmdPicturesXraysEdit_Click();
         say(QStringLiteral("ready"));
         say(module.copiesFolder());
+    } else if (mode == QLatin1String("browser")) {
+        form.browserPane().ImageBowse_Click();
+        if (!form.browserPane().isPaneVisible()) return false;
+        QWebEngineView* view = form.browserPane().WebBrowser1();
+        // Ready once the page has loaded: the engine and its own processes are all up then.
+        QObject::connect(view, &QWebEngineView::loadFinished, [] { say(QStringLiteral("ready")); });
     } else if (mode == QLatin1String("box")) {
         // Said from inside the box's own event loop, once it waits.
         QTimer::singleShot(0, [] { say(QStringLiteral("ready")); });
@@ -57,6 +73,7 @@ bool setUp(Module1& module, const QString& mode) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareBrowserPane();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3) return 2;

@@ -179,6 +179,20 @@ TEST(SessionEnd, TheEditorsCopyIsRemoved) {
     EXPECT_FALSE(QFile::exists(lockPath(program.folder())));
 }
 
+// The browser pane's engine, once started in the process, leaves the end to the program: SIGTERM
+// still ends it cleanly, the pane's copy removed with the rest.
+TEST(SessionEnd, EndsCleanlyWithTheBrowserPaneOpen) {
+    TestProgram program;
+    program.addPicture(QStringLiteral("Garden"), kPng, QStringLiteral("PNG"));
+    RuntimeFolder runtime;
+    Running child(QStringLiteral(SESSION_END_CHILD), {program.folder(), QStringLiteral("browser")}, runtime);
+    ASSERT_EQ(child.line(), QStringLiteral("ready")) << child.rest().toStdString();
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.finished(), 0) << child.errors().toStdString();
+    EXPECT_EQ(runtime.entries(), QStringList());
+    EXPECT_FALSE(QFile::exists(lockPath(program.folder())));
+}
+
 // A box that waits for an answer is closed as if cancelled: Remove's question then removes nothing.
 TEST(SessionEnd, ABoxThatWaitsIsClosedAndTheProgramEnds) {
     TestProgram program;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <cerrno>
 #include <cstdio>
@@ -42,15 +43,17 @@ QString compactedCopyOf(const QString& databaseFile) {
     return files::compactedCopyPath(QFileInfo(databaseFile).absolutePath());
 }
 
-// Master journals SQLite names after a database it opened under path ("path-mj" and 9 characters),
-// which a process killed while committing to several files at once leaves behind. One is needed only
-// while path's own journal may still name it.
+// Master journals SQLite names after a database it opened under path ("path-mj", six hexadecimal
+// digits, "9", two more), which a process killed while committing to several files at once leaves
+// behind. One is needed only while path's own journal may still name it.
 QStringList orphanedMasterJournals(const QString& path) {
     if (QFileInfo::exists(journalOf(path))) return {};
     const QFileInfo file(path);
+    const QRegularExpression sqliteName(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(file.fileName()) + QStringLiteral("-mj[0-9A-F]{6}9[0-9A-F]{2}")));
     QStringList found;
-    for (const QString& name : file.dir().entryList({file.fileName() + QStringLiteral("-mj?????????")}, QDir::Files))
-        found << file.dir().filePath(name);
+    for (const QString& name : file.dir().entryList({file.fileName() + QStringLiteral("-mj*")}, QDir::Files))
+        if (sqliteName.match(name).hasMatch()) found << file.dir().filePath(name);
     return found;
 }
 

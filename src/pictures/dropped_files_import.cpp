@@ -114,11 +114,15 @@ ImportSummary DroppedFilesImport::run(const QList<QUrl>& urls) {
 void DroppedFilesImport::askLargeFilesUpFront(const QList<QUrl>& urls, bool compress) {
     int count = 0;
     qint64 totalLength = 0;
+    const qint64 memory = picture_file::memoryAvailable();
     for (const QUrl& url : urls) {
         if (!url.isLocalFile()) continue;
         const QString path = url.toLocalFile();
         const QFileInfo info(path);
-        if (info.isSymLink() || !info.isFile() || imaging::isDecodedByMagick(path)) continue;
+        // Files left out in any case are not asked about.
+        if (info.isSymLink() || !info.isFile() || imaging::isDecodedByMagick(path) ||
+            !picture_file::fitsInMemory(info.size(), memory))
+            continue;
         if (add_rules::compressionDecision(compress, path, info.size()) ==
             add_rules::Compression::AskLargeFile) {
             ++count;

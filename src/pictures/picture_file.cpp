@@ -48,10 +48,9 @@ Problem openProblem(int error) {
 // A "Name: 123 kB" line of a /proc status file, in bytes; nullopt when the file has no such line.
 std::optional<qint64> procKilobytes(const char* path, QByteArrayView name) {
     QFile file(QString::fromLatin1(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
-    // Read line by line: /proc files report no size.
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    // Read to the end, however long: /proc files report no size.
+    for (const QByteArray& line : file.readAll().split('\n')) {
         if (!line.startsWith(name) || line.size() <= name.size() || line[name.size()] != ':') continue;
         bool ok = false;
         const qint64 kb = line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong(&ok);
