@@ -300,7 +300,7 @@ TEST(ProgramBinary, AnswersAndRefusalsOnTheTerminalCreateNothing) {
         {{"-platform", "offscreen", "--bogus"},
          2,
          {},
-         "corvanta: Unknown argument \"--bogus\"; corvanta --help lists the options.\n\nUsage: corvanta"},
+         "corvanta: Unknown argument \"--bogus\".\n\nUsage: corvanta [--folder FOLDER]"},
     };
     const QMap<QString, QByteArray> homeBefore = tree(home.path()), dirBefore = tree(dir.path());
     for (const auto& c : cases) {

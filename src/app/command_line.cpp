@@ -79,7 +79,7 @@ StartPlan planStart(const QStringList& arguments, const QString& executableFolde
 }
 
 QString unknownArgumentText(const QString& argument) {
-    return QStringLiteral("Unknown argument \"%1\"; corvanta --help lists the options.").arg(argument);
+    return QStringLiteral("Unknown argument \"%1\".").arg(argument);
 }
 
 QString usageErrorText(const QString& problem, const QString& dataFolder) {
