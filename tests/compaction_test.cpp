@@ -250,13 +250,15 @@ TEST_F(Compaction, ALinkedDatabaseIsCompactedWhereItLies) {
     EXPECT_EQ(QFileInfo(path()).symLinkTarget(), target);
     EXPECT_LT(QFileInfo(target).size(), sizeBefore - 4 * 1024 * 1024);
     EXPECT_EQ(current(), before);
-    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("Pictures of 2024.mdb")});
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("Pictures of 2024.mdb")});
     EXPECT_FALSE(QFileInfo::exists(copyPath()));
 
     // A copy a killed compaction left beside the target goes at the next start as one beside the link.
     ASSERT_TRUE(QFile::copy(target, elsewhere.filePath(QStringLiteral("PicturesC.mdb"))));
     EXPECT_TRUE(db::removeLeftoverCompactedCopy(program_.folder()));
-    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files), QStringList{QStringLiteral("Pictures of 2024.mdb")});
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("Pictures of 2024.mdb")});
 }
 
 // A master journal that a compaction killed while committing left (as earlier builds could) goes at

@@ -942,7 +942,8 @@ TEST(CheckTool, UsageAndOpenErrorsSayWhy) {
 // picture reads, the damage check and corvanta-check alike; once it is released all reads again.
 TEST(Locks, ALockHeldTooLongIsBusyNotDamage) {
     DamagedFile file;
-    auto reader = db::Connection::open(file.path(), TestProgram::pictureKey(), db::Connection::Mode::ReadOnly);
+    auto reader =
+        db::Connection::open(file.path(), TestProgram::pictureKey(), db::Connection::Mode::ReadOnly);
     auto holder = file.program.openPictureDb();
     holder->exec("BEGIN EXCLUSIVE");
     EXPECT_EQ(dbFailure([&] { db::readStoredPicture(*reader, file.damaged); }), Kind::Busy);

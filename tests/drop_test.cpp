@@ -407,8 +407,8 @@ TEST(PictureFile, ReadWholeSaysWhyItCouldNotRead) {
 // A file is read whole only when it fits beside one working copy of it in what memory is left.
 TEST(PictureFile, FitsInMemoryOnlyWithRoomForAWorkingCopy) {
     const std::tuple<qint64, qint64, bool> rows[] = {
-        {0, 0, true},         {50, 100, true},   {51, 100, false}, {1, 0, false},
-        {-1, 100, false},     {qint64(1) << 40, std::numeric_limits<qint64>::max(), true},
+        {0, 0, true},  {50, 100, true},  {51, 100, false},
+        {1, 0, false}, {-1, 100, false}, {qint64(1) << 40, std::numeric_limits<qint64>::max(), true},
     };
     for (const auto& [length, available, fits] : rows)
         EXPECT_EQ(picture_file::fitsInMemory(length, available), fits) << length << " in " << available;
@@ -421,7 +421,8 @@ TEST(PictureFile, FitsInMemoryOnlyWithRoomForAWorkingCopy) {
         QFile status(QStringLiteral("/proc/self/status"));
         status.open(QIODevice::ReadOnly | QIODevice::Text);
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+            if (line.startsWith("VmSize:"))
+                return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
         return qint64(0);
     }();
     ASSERT_GT(used, 0);

@@ -13,8 +13,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -127,7 +127,8 @@ TEST(ExportRules, TheSaveDialogAnswersWithTheProposedFile) {
     QtDialogs dialogs;
     for (const char* name : {"x\"holiday", "\"a\" \"b\"", "Holiday\u202egpj.exe", "Garden"}) {
         SCOPED_TRACE(name);
-        const QString proposed = export_rules::proposedFileName(QString::fromUtf8(name), QStringLiteral("jpg"));
+        const QString proposed =
+            export_rules::proposedFileName(QString::fromUtf8(name), QStringLiteral("jpg"));
         // The user presses Save as soon as the dialog shows.
         QTimer press;
         QObject::connect(&press, &QTimer::timeout, [&press] {

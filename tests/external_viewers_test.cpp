@@ -1,7 +1,7 @@
 // Handing the current picture to other programs: View in Editor, View in MSPaint, the browser pane
 // (View in Browser) and the help page shown in it.
-#include "support/test_pictures.h"
 #include "support/scoped_environment.h"
+#include "support/test_pictures.h"
 #include "support/test_program.h"
 
 #include "app/form1.h"
@@ -211,7 +211,8 @@ TEST(ViewInPaint, StartsThePaintProgramTheUsersConfigurationNames) {
         SCOPED_TRACE(r.label);
         QFile::remove(configFile);
         if (!r.userSetting.isNull())
-            QSettings(configFile, QSettings::IniFormat).setValue(QStringLiteral("Programs/Paint"), r.userSetting);
+            QSettings(configFile, QSettings::IniFormat)
+                .setValue(QStringLiteral("Programs/Paint"), r.userSetting);
         Viewers v;
         if (!r.folderSetting.isNull())
             QSettings(db::files::keySettingsPath(v.program.folder()), QSettings::IniFormat)
@@ -255,9 +256,10 @@ TEST(ViewInPaint, ProgramsTheCollectionNamesAreLoggedOnceAtStart) {
         .setValue(QStringLiteral("Programs/Paint"), QStringLiteral("sh"));
     static QStringList warnings;
     warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
-        if (type == QtWarningMsg) warnings << m;
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type == QtWarningMsg) warnings << m;
+        });
     program.start();
     // The main window brought back as after compaction, and a double click on the picture.
     program.module().state().ExitOnUnload = false;

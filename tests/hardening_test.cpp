@@ -1,7 +1,7 @@
 // The pictures stay secret and bounded: no decrypted copies, private files for other programs,
 // leftovers removed, stored text shown as text, no core dumps, one program per folder, damage told.
-#include "support/test_pictures.h"
 #include "support/scoped_environment.h"
+#include "support/test_pictures.h"
 #include "support/test_program.h"
 
 #include "app/form1.h"
@@ -107,8 +107,8 @@ TEST(Secrecy, LeftoversOfAnEarlierRunAreRemovedAtStart) {
 // program folder. A link planted where the private folder goes is never followed.
 TEST(Secrecy, CopiesGoToAPrivateFolderOfTheRuntimeFolder) {
     const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     QTemporaryDir collection, otherCollection, runtime, shared, elsewhere;
     ASSERT_TRUE(QFile::setPermissions(runtime.path(), ownerOnly));
     ASSERT_TRUE(QFile::setPermissions(shared.path(), ownerOnly | QFile::ReadOther | QFile::ExeOther));
@@ -147,7 +147,8 @@ TEST(Secrecy, CopiesGoToAPrivateFolderOfTheRuntimeFolder) {
 // folder itself goes at the end.
 TEST(Secrecy, ThePrivateFolderIsEmptiedAtStartAndRemovedAtTheEnd) {
     QTemporaryDir runtime;
-    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     TestProgram program;
     program.addPicture("p", png(8, 8), "PNG");
@@ -254,7 +255,8 @@ TEST(Damage, ToldOncePerRunNamingThePicture) {
 TEST(Damage, ALockHeldByAnotherProgramIsBusyNotDamage) {
     TestProgram program;
     program.addPicture("first", testpics::encode(testpics::pattern(8, 8), "jpg"), "JPG");
-    const qint64 second = program.addPicture("second", testpics::encode(testpics::pattern(12, 8), "jpg"), "JPG");
+    const qint64 second =
+        program.addPicture("second", testpics::encode(testpics::pattern(12, 8), "jpg"), "JPG");
     program.start();
     PictureDisplayPart& display = program.form().pictureDisplay();
     program.form().pictureList().setListIndex(0);

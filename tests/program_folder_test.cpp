@@ -295,7 +295,10 @@ TEST(ProgramBinary, AnswersAndRefusalsOnTheTerminalCreateNothing) {
          {},
          "corvanta: The folder \"" + missing + "\", named with --folder, does not exist.\n"},
         {{"--folder", dir.path() + "/file"}, 1, {}, "is a file, not a folder"},
-        {{"--folder"}, 2, {}, "corvanta: --folder needs a folder: --folder FOLDER.\n\nUsage: corvanta [--folder FOLDER]"},
+        {{"--folder"},
+         2,
+         {},
+         "corvanta: --folder needs a folder: --folder FOLDER.\n\nUsage: corvanta [--folder FOLDER]"},
         // Past Qt's start: Qt takes its own options, the rest is refused with the usage.
         {{"-platform", "offscreen", "--bogus"},
          2,

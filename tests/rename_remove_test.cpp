@@ -225,7 +225,8 @@ TEST_F(Commands, ARefusedRemovalIsTold) {
     holder->exec("ROLLBACK");
     ASSERT_FALSE(program.dialogs.messages.empty());
     const FakeDialogs::Message& told = program.dialogs.messages.back();
-    EXPECT_TRUE(told.text.startsWith(QStringLiteral("The picture was not removed.\n\n"))) << told.text.toStdString();
+    EXPECT_TRUE(told.text.startsWith(QStringLiteral("The picture was not removed.\n\n")))
+        << told.text.toStdString();
     EXPECT_TRUE(told.text.contains(QStringLiteral("in use by another program"))) << told.text.toStdString();
     EXPECT_EQ(told.icon, MsgIcon::Exclamation);
     EXPECT_EQ(storedNames(), (QStringList{"A", "B"}));

@@ -42,9 +42,13 @@ QString lockPath(const QString& folder) {
 // A runtime folder of the user's own, as the system gives one: 0700.
 struct RuntimeFolder {
     QTemporaryDir dir;
-    RuntimeFolder() { QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    RuntimeFolder() {
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     QString path() const { return dir.path(); }
-    QStringList entries() const { return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    QStringList entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
 };
 
 // A program process: started, read line by line, sent a signal.
@@ -92,7 +96,8 @@ TEST(SessionEnd, EachSignalEndsTheProgramBinaryCleanly) {
         TestProgram program;
         program.addPicture(QStringLiteral("Garden"), kPng, QStringLiteral("PNG"));
         RuntimeFolder runtime;
-        Running corvanta(QStringLiteral(CORVANTA_PATH), {QStringLiteral("--folder"), program.folder()}, runtime);
+        Running corvanta(QStringLiteral(CORVANTA_PATH), {QStringLiteral("--folder"), program.folder()},
+                         runtime);
         // The lock is taken once the program listens for the end, in its event loop.
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(lockPath(program.folder())); }, 60000));
         corvanta.signal(number);
@@ -111,7 +116,8 @@ TEST(SessionEnd, AFailedStartOfTheProgramBinaryEndsNonZero) {
         const char* logged;
     } rows[] = {
         {"no picture database",
-         [](TestProgram& p) { QFile::remove(db::files::pictureDatabasePath(p.folder())); }, "Could not find file"},
+         [](TestProgram& p) { QFile::remove(db::files::pictureDatabasePath(p.folder())); },
+         "Could not find file"},
         {"a wrong key",
          [](TestProgram& p) {
              QSettings(db::files::keySettingsPath(p.folder()), QSettings::IniFormat)
@@ -129,7 +135,8 @@ TEST(SessionEnd, AFailedStartOfTheProgramBinaryEndsNonZero) {
         TestProgram program;
         r.spoil(program);
         RuntimeFolder runtime;
-        Running corvanta(QStringLiteral(CORVANTA_PATH), {QStringLiteral("--folder"), program.folder()}, runtime);
+        Running corvanta(QStringLiteral(CORVANTA_PATH), {QStringLiteral("--folder"), program.folder()},
+                         runtime);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(lockPath(program.folder())); }, 60000));
         corvanta.signal(SIGTERM);
         EXPECT_EQ(corvanta.finished(), Module1::kStartRefused);
@@ -203,7 +210,8 @@ TEST(SessionEnd, ABoxThatWaitsIsClosedAndTheProgramEnds) {
     child.signal(SIGTERM);
     EXPECT_EQ(child.line(), QStringLiteral("the box was answered"));
     EXPECT_EQ(child.finished(), 0) << child.rest().toStdString();
-    EXPECT_EQ(storedValue(program, QStringLiteral("Garden"), QStringLiteral("PhotoXtent")), QStringLiteral("PNG"));
+    EXPECT_EQ(storedValue(program, QStringLiteral("Garden"), QStringLiteral("PhotoXtent")),
+              QStringLiteral("PNG"));
     EXPECT_FALSE(QFile::exists(lockPath(program.folder())));
 }
 
@@ -216,12 +224,16 @@ TEST(SessionEnd, EndsOnceTheCommandOrStepUnderWayIsDone) {
         {"an input box open (Rename)",
          [](TestProgram& p) {
              p.dialogs.inputAnswers.push_back(QStringLiteral("Renamed"));
-             p.dialogs.onInput = [&p](const FakeDialogs::Input&) { p.module().endSession(QStringLiteral("test")); };
+             p.dialogs.onInput = [&p](const FakeDialogs::Input&) {
+                 p.module().endSession(QStringLiteral("test"));
+             };
              p.form().pictureCommands().CmdPicturesXraysRname_Click();
          }},
         {"a question open (Remove)",
          [](TestProgram& p) {
-             p.dialogs.onMessage = [&p](const FakeDialogs::Message&) { p.module().endSession(QStringLiteral("test")); };
+             p.dialogs.onMessage = [&p](const FakeDialogs::Message&) {
+                 p.module().endSession(QStringLiteral("test"));
+             };
              p.form().pictureCommands().CmdPicturesXraysCut_Click();
          }},
         {"the compaction window waiting to bring the main window back",
@@ -242,7 +254,8 @@ TEST(SessionEnd, EndsOnceTheCommandOrStepUnderWayIsDone) {
         EXPECT_EQ(program.exitCodes(), std::vector<int>{0});
         EXPECT_EQ(program.module().mainWindow(), nullptr);
         // Nothing the box would have done on its own answer happened.
-        EXPECT_EQ(storedValue(program, QStringLiteral("Garden"), QStringLiteral("PhotoXtent")), QStringLiteral("PNG"));
+        EXPECT_EQ(storedValue(program, QStringLiteral("Garden"), QStringLiteral("PhotoXtent")),
+                  QStringLiteral("PNG"));
         // The compaction window's return, due a second later, brings no main window back.
         ASSERT_TRUE(QTest::qWaitFor([&] { return program.module().compactionWindow() == nullptr; }, 10000));
         EXPECT_EQ(program.module().mainWindow(), nullptr);
@@ -260,7 +273,8 @@ TEST(SessionEnd, ARefusedPendingEditIsLoggedAndTheProgramStillEnds) {
     program.form().pictureList().setListIndex(0);
     db::RecordSet& rs = program.session().Adodc3().recordset();
     const QString shown = rs.value(QStringLiteral("PhotoDescription")).toString();
-    const QString other = shown == QLatin1String("Garden") ? QStringLiteral("Beach") : QStringLiteral("Garden");
+    const QString other =
+        shown == QLatin1String("Garden") ? QStringLiteral("Beach") : QStringLiteral("Garden");
     rs.setValue(QStringLiteral("PhotoDescription"), other);
 
     static QString log;

@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
         report = db::checkForDamage(*conn);
     } catch (const db::DbError& e) {
         // Another program holds the file: nothing is known about damage.
-        print(stderr, QStringLiteral("corvanta-check: %1 cannot be checked now: %2").arg(path, e.description()));
+        print(stderr,
+              QStringLiteral("corvanta-check: %1 cannot be checked now: %2").arg(path, e.description()));
         return kCannotCheck;
     }
     for (const QString& problem : report.problems)

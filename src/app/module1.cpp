@@ -56,7 +56,8 @@ Module1::Module1(QString programFolder, PlatformServices platform, std::function
     }
     // Whoever else ends the event loop: the program's own end runs all the same.
     if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { endSession(QStringLiteral("the event loop ended")); });
+        connect(app, &QCoreApplication::aboutToQuit, this,
+                [this] { endSession(QStringLiteral("the event loop ended")); });
 }
 
 Module1::~Module1() {

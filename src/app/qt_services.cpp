@@ -98,7 +98,8 @@ QString QtDialogs::inputBox(QWidget* parent, const QString& prompt, const QStrin
 
 QString QtDialogs::openFile(QWidget* parent, const QString& filter) {
     if (dismissed_) return {};
-    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), QString(), toQtFilter(filter));
+    const QString path =
+        QFileDialog::getOpenFileName(parent, QStringLiteral("Open"), QString(), toQtFilter(filter));
     return dismissed_ ? QString() : path;
 }
 

@@ -227,7 +227,8 @@ bool removeLeftoverCompactedCopy(const QString& folder) {
     for (const QString& copy : {files::compactedCopyPath(folder), compactedCopyOf(database)})
         leftovers << journalOf(copy) << copy;
     // SQLite names the files after the path it was given: the link's, or the target's.
-    leftovers << orphanedMasterJournals(files::pictureDatabasePath(folder)) << orphanedMasterJournals(database);
+    leftovers << orphanedMasterJournals(files::pictureDatabasePath(folder))
+              << orphanedMasterJournals(database);
     leftovers.removeDuplicates();
     bool removed = true;
     for (const QString& path : std::as_const(leftovers)) {

@@ -50,7 +50,8 @@ QString largeFileQuestion(qint64 length, const QLocale& locale) {
 QString tooLargeForMemoryText(const QString& path, qint64 length, qint64 available, const QLocale& locale) {
     return QStringLiteral("%1 cannot be added: it takes %2, more than the memory this computer can give the "
                           "program now (%3 free). Nothing was added.")
-        .arg(path, locale.formattedDataSize(length), locale.formattedDataSize(std::max<qint64>(available, 0)));
+        .arg(path, locale.formattedDataSize(length),
+             locale.formattedDataSize(std::max<qint64>(available, 0)));
 }
 
 QString largeFilesQuestion(int count, qint64 totalLength, const QLocale& locale) {

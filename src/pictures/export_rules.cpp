@@ -63,8 +63,9 @@ qint64 wholeKilobytes(qint64 length) {
 
 QString noProgramOpensText(const QString& path) {
     const QString suffix = QFileInfo(path).suffix();
-    return suffix.isEmpty() ? QStringLiteral("No program on this computer opens %1.").arg(QDir::toNativeSeparators(path))
-                            : QStringLiteral("No program on this computer opens .%1 files.").arg(suffix.toLower());
+    return suffix.isEmpty()
+               ? QStringLiteral("No program on this computer opens %1.").arg(QDir::toNativeSeparators(path))
+               : QStringLiteral("No program on this computer opens .%1 files.").arg(suffix.toLower());
 }
 
 QString savedQuestion(const QString& path) {

@@ -57,7 +57,8 @@ Choice choose() {
 }
 
 QString notStartedText(const QString& program) {
-    return QStringLiteral("The paint program %1 could not be started.").arg(QDir::toNativeSeparators(program));
+    return QStringLiteral("The paint program %1 could not be started.")
+        .arg(QDir::toNativeSeparators(program));
 }
 
 void warnIfFolderNamesPrograms(const QString& programFolder) {

@@ -110,6 +110,6 @@ void PictureCommands::CmdPicturesXraysCut_Click() {
         if (index >= 0) navigator_.selectListIndex(index);
     }
     if (failure)
-        dialogs.message(&window_, QStringLiteral("The picture was not removed.\n\n") + failure->description(), {},
-                        MsgButtons::Ok, MsgIcon::Exclamation);
+        dialogs.message(&window_, QStringLiteral("The picture was not removed.\n\n") + failure->description(),
+                        {}, MsgButtons::Ok, MsgIcon::Exclamation);
 }

@@ -7,12 +7,12 @@ namespace picture_file {
 
 enum class Problem {
     None,
-    Missing,    // not there (also gone since it was chosen)
-    Empty,      // no bytes
-    Folder,     // a folder, not a file
-    Link,       // a symbolic link, where links are refused
-    NotAFile,   // a device, a pipe or a socket: reading could block or never end
-    ReadFailed, // opened but not read to its end (cut short while reading, no permission, ...)
+    Missing,           // not there (also gone since it was chosen)
+    Empty,             // no bytes
+    Folder,            // a folder, not a file
+    Link,              // a symbolic link, where links are refused
+    NotAFile,          // a device, a pipe or a socket: reading could block or never end
+    ReadFailed,        // opened but not read to its end (cut short while reading, no permission, ...)
     TooLargeForMemory, // more than the program can hold: refused before reading
 };
 

@@ -45,7 +45,8 @@ PictureImporter::Result PictureImporter::prepare(const Source& source, const Opt
                                                  Stored& stored) {
     const bool pasted = source.pastedBmp.has_value();
     // Refused before anything is asked or read: no answer could make it fit.
-    if (!pasted && !picture_file::fitsInMemory(QFileInfo(source.path).size(), picture_file::memoryAvailable()))
+    if (!pasted &&
+        !picture_file::fitsInMemory(QFileInfo(source.path).size(), picture_file::memoryAvailable()))
         return ending(Outcome::Unreadable, picture_file::Problem::TooLargeForMemory);
     // The converter's formats are stored as they are, without the compression decision.
     add_rules::Compression decision = add_rules::Compression::StoreAsIs;

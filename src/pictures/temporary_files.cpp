@@ -26,7 +26,8 @@ QString runtimeFolder() {
     if (runtime.isEmpty() || !QDir::isAbsolutePath(runtime)) return {};
     struct stat info {};
     if (::stat(QFile::encodeName(runtime).constData(), &info) != 0 || !ownerOnlyFolder(info)) {
-        qCWarning(lcPictures) << "the runtime folder" << runtime << "is not the user's own; copies stay in the program folder";
+        qCWarning(lcPictures) << "the runtime folder" << runtime
+                              << "is not the user's own; copies stay in the program folder";
         return {};
     }
     return runtime;
