@@ -149,9 +149,10 @@ TEST(Secrecy, ThePrivateFolderIsEmptiedAtStartAndRemovedAtTheEnd) {
     QTemporaryDir runtime;
     ASSERT_TRUE(
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    const ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     TestProgram program;
     program.addPicture("p", png(8, 8), "PNG");
+    program.runtimeFolder = runtime.path();
+    const ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     const QString copies = temporary_files::copiesFolder(program.folder());
     ASSERT_TRUE(testpics::writeFile(copies + QStringLiteral("/TmpPic.png"), "a killed run's copy"));
     program.start();

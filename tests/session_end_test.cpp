@@ -91,8 +91,11 @@ class Running {
 // The program binary itself, ended by each signal as the desktop, a terminal or a user sends it:
 // exit status 0, the lock released, the private runtime folder gone.
 TEST(SessionEnd, EachSignalEndsTheProgramBinaryCleanly) {
-    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const int number : EndRequests::kSignals) {
         SCOPED_TRACE(number);
+        // A signal ignored here (run under nohup) stays ignored in the program, as it should.
+        struct sigaction here {};
+        if (::sigaction(number, nullptr, &here) == 0 && here.sa_handler == SIG_IGN) continue;
         TestProgram program;
         program.addPicture(QStringLiteral("Garden"), kPng, QStringLiteral("PNG"));
         RuntimeFolder runtime;
@@ -288,6 +291,29 @@ TEST(SessionEnd, ARefusedPendingEditIsLoggedAndTheProgramStillEnds) {
     EXPECT_TRUE(log.contains(QStringLiteral("were not saved"))) << log.toStdString();
     EXPECT_EQ(storedValue(program, shown, QStringLiteral("PhotoXtent")), QStringLiteral("PNG"));
     EXPECT_EQ(storedValue(program, other, QStringLiteral("PhotoXtent")), QStringLiteral("PNG"));
+}
+
+// A signal ignored by whoever started the program (nohup) stays ignored; the others are taken while
+// the program listens and given back as they were.
+TEST(SessionEnd, SignalsIgnoredAtStartStayIgnored) {
+    const auto handlerOf = [](int number) {
+        struct sigaction now {};
+        ::sigaction(number, nullptr, &now);
+        return now.sa_handler;
+    };
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+    const auto termBefore = handlerOf(SIGTERM);
+    {
+        EndRequests ends;
+        EXPECT_TRUE(ends.listening());
+        EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+        EXPECT_NE(handlerOf(SIGTERM), termBefore);
+    }
+    EXPECT_EQ(handlerOf(SIGHUP), SIG_IGN);
+    EXPECT_EQ(handlerOf(SIGTERM), termBefore);
+    ::sigaction(SIGHUP, &before, nullptr);
 }
 
 // The session manager's Quit is a request to end like a signal: the program ends itself, and the

@@ -1,6 +1,7 @@
 // The main window as a whole: the tool bar and its command map, the side panel, the JPEG slider,
 // the two widths and the options, the keyboard.
 #include "support/test_pictures.h"
+#include "support/scoped_environment.h"
 #include "support/test_program.h"
 
 #include "app/form1.h"
@@ -14,6 +15,7 @@
 #include "app/window_layout_part.h"
 #include "look/twips.h"
 #include "pictures/browser_pane.h"
+#include "pictures/paint_program.h"
 #include "session/session.h"
 #include "viewers/slide_show_window.h"
 #include "viewers/thumbnails_window.h"
@@ -33,6 +35,7 @@
 #include <QCalendarWidget>
 #include <QScreen>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -143,12 +146,13 @@ TEST(ToolBar, EveryButtonRunsItsCommand) {
          }},
         {11, [](Window& w) { return w.form().browserPane().isPaneVisible(); }},
     };
+    // The paint program comes from the user's own configuration, here one of the test's.
+    const QTemporaryDir config;
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QSettings(paint_program::configurationPath(), QSettings::IniFormat).setValue("Programs/Paint", "/bin/true");
     for (const auto& r : rows) {
         SCOPED_TRACE(r.index);
         Window w;
-        QSettings ini(w.program.path("Corvanta.ini"), QSettings::IniFormat);
-        ini.setValue("Programs/Paint", "/bin/true");
-        ini.sync();
         w.form().pictureList().setListIndex(0);
         QGuiApplication::clipboard()->clear();
         w.program.dialogs.clear();

@@ -6,17 +6,13 @@
 #include <QEvent>
 #include <QSocketNotifier>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr std::array kSignals = {SIGTERM, SIGHUP, SIGINT};
 
 // The pipe's write end, for the handler: a handler can reach nothing but a global.
 std::atomic<int> writeEnd{-1};
@@ -24,7 +20,7 @@ std::atomic<int> writeEnd{-1};
 extern "C" void onEndSignal(int signal) {
     // Only what is safe inside a handler: write one byte, and keep errno for the code interrupted.
     const int savedErrno = errno;
-    const unsigned char number = static_cast<unsigned char>(signal);
+    const auto number = static_cast<unsigned char>(signal);
     if (const int fd = writeEnd.load(); fd >= 0) (void)!::write(fd, &number, 1);
     errno = savedErrno;
 }
@@ -42,11 +38,6 @@ QString signalName(int signal) {
     }
 }
 
-void restoreDefaults() {
-    for (const int signal : kSignals)
-        std::signal(signal, SIG_DFL);
-}
-
 } // namespace
 
 EndRequests::EndRequests(QObject* parent) : QObject(parent) {
@@ -56,37 +47,32 @@ EndRequests::EndRequests(QObject* parent) : QObject(parent) {
         qCWarning(lcApp) << "cannot listen for the end of the session:" << std::strerror(errno);
         return;
     }
-    int expected = -1;
-    if (!writeEnd.compare_exchange_strong(expected, fds[1])) {
+    if (int none = -1; !writeEnd.compare_exchange_strong(none, fds[1])) {
         qCWarning(lcApp) << "the end of the session is listened for already";
         ::close(fds[0]);
         ::close(fds[1]);
         return;
     }
     readEnd_ = fds[0];
+    notifier_ = new QSocketNotifier(readEnd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &EndRequests::readPipe);
+
     struct sigaction action {};
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
     // Calls the handler interrupts go on where they were.
     action.sa_flags = SA_RESTART;
-    for (const int signal : kSignals) {
-        if (::sigaction(signal, &action, nullptr) != 0) {
-            qCWarning(lcApp) << "cannot listen for" << signalName(signal) << ":" << std::strerror(errno);
-            restoreDefaults();
-            writeEnd.store(-1);
-            ::close(fds[1]);
-            ::close(readEnd_);
-            readEnd_ = -1;
-            return;
-        }
+    for (size_t i = 0; i < kSignals.size(); ++i) {
+        taken_[i] = ::sigaction(kSignals[i], nullptr, &previous_[i]) == 0 &&
+                    // A signal ignored by whoever started the program (nohup) stays ignored.
+                    previous_[i].sa_handler != SIG_IGN && ::sigaction(kSignals[i], &action, nullptr) == 0;
     }
-    notifier_ = new QSocketNotifier(readEnd_, QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &EndRequests::readPipe);
 }
 
 EndRequests::~EndRequests() {
+    for (size_t i = 0; i < kSignals.size(); ++i)
+        if (taken_[i]) ::sigaction(kSignals[i], &previous_[i], nullptr);
     if (readEnd_ < 0) return;
-    restoreDefaults();
     ::close(writeEnd.exchange(-1));
     ::close(readEnd_);
 }

@@ -5,9 +5,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,15 +48,16 @@ bool makePrivateFolder(const QString& path) {
 QString copiesFolder(const QString& programFolder) {
     const QString runtime = runtimeFolder();
     if (runtime.isEmpty()) return programFolder;
-    // One folder for each collection, so two runs on two collections never remove each other's copies.
+    // One folder for each collection, however its folder is named, so two runs on two collections
+    // never remove each other's copies.
+    const QString canonical = QFileInfo(programFolder).canonicalFilePath();
+    const QString collection = canonical.isEmpty() ? QDir(programFolder).absolutePath() : canonical;
     const QByteArray key =
-        QCryptographicHash::hash(QDir(programFolder).absolutePath().toUtf8(), QCryptographicHash::Sha256)
-            .toHex()
-            .left(16);
+        QCryptographicHash::hash(collection.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     const QString folder = runtime + QStringLiteral("/corvanta-") + QString::fromLatin1(key);
     if (makePrivateFolder(folder)) return folder;
-    qCWarning(lcPictures) << "cannot make the private folder" << folder << ":" << std::strerror(errno)
-                          << "; copies stay in the program folder";
+    qCWarning(lcPictures) << "cannot make" << folder
+                          << "a private folder of the user's; copies stay in the program folder";
     return programFolder;
 }
 

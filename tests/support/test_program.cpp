@@ -1,4 +1,5 @@
 #include "test_program.h"
+#include "scoped_environment.h"
 
 #include "app/form1.h"
 #include "session/session.h"
@@ -23,6 +24,8 @@ TestProgram::TestProgram(bool createPictureDatabase) {
 TestProgram::~TestProgram() { module_.reset(); }
 
 Module1& TestProgram::start() {
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR",
+                                    runtimeFolder ? std::optional(runtimeFolder->toLocal8Bit()) : std::nullopt);
     module_ = std::make_unique<Module1>(folder(), PlatformServices{dialogs, shell, clock, random},
                                         [this](int code) {
                                             if (onExit)

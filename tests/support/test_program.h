@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Form1;
@@ -32,6 +33,9 @@ public:
 
     // Creates the controller and runs Main(); the main window (or the prompt) is then shown.
     Module1& start();
+    // The user's runtime folder the controller sees when start() makes it; none unless a test gives
+    // one, so that copies for other programs go to the program folder whatever the machine has.
+    std::optional<QString> runtimeFolder;
     Module1& module() { return *module_; }
     // The current main window and its session; fail the test when there is none.
     Form1& form();
