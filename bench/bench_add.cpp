@@ -81,7 +81,7 @@ void BM_Add50MB_vs_CopySync(benchmark::State& state) {
             f.open(QIODevice::ReadOnly);
             const QByteArray bytes = f.readAll();
             t.restart();
-            db::RecordSet rs(program.session().Adodc3().connection(), db::RecordSource::pictures(false));
+            db::RecordSet rs(program.session().Adodc3().store(), db::RecordSource::pictures(false));
             rs.addNew();
             rs.setValue(QStringLiteral("PhotoDescription"), QStringLiteral("store only"));
             rs.appendChunk(bytes);
@@ -101,13 +101,13 @@ void BM_Add50MB_vs_CopySync(benchmark::State& state) {
     }
     // The thumbnail the add keeps, made from the decoded picture and committed: its share of add_ms.
     const QImage decoded = program.module().pictureLoader().loadFile(source);
-    PictureThumbnails thumbnails(program.session().Adodc3().connection(), program.module().pictureLoader(),
-                                 look::kPanel);
+    const std::shared_ptr<db::Store> store = program.session().Adodc3().store();
     constexpr int kRounds = 3;
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < kRounds; ++i)
-        thumbnails.keep(program.session().Adodc3().recordset().idAt(1), decoded);
+        if (const auto thumbnail = PictureThumbnails::madeFrom(decoded, decoded.size(), look::kPanel))
+            store->putThumbnails({{program.session().Adodc3().recordset().idAt(1), *thumbnail}});
     state.counters["thumbnail_ms"] = double(t.nsecsElapsed()) / 1e6 / kRounds;
     const double n = double(state.iterations());
     state.counters["file_MB"] = double(QFile(source).size()) / 1e6;

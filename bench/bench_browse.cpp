@@ -10,9 +10,11 @@
 #include "session/session.h"
 #include "db/connection.h"
 #include "db/data_control.h"
+#include "imaging/picture_loader.h"
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QImageReader>
@@ -33,7 +35,7 @@ const QByteArray& smallJpeg() {
 // A started program over a database of count records.
 std::unique_ptr<TestProgram> programWith(int count, const std::function<QByteArray(int)>& bytesFor) {
     auto program = std::make_unique<TestProgram>();
-    benchsupport::fillPictures(*program->openPictureDb(), count, bytesFor, QStringLiteral("JPG"));
+    benchsupport::fillPictures(*program->openPictureFile(), count, bytesFor, QStringLiteral("JPG"));
     program->start();
     return program;
 }
@@ -44,6 +46,19 @@ void BM_DecodeAlone_12MP(benchmark::State& state) {
         buf.open(QIODevice::ReadOnly);
         QImageReader reader(&buf);
         benchmark::DoNotOptimize(reader.read());
+    }
+}
+
+// The same bytes decoded whole by the program's decoding process (kept running between pictures, the
+// pixels coming back through shared memory): what the process costs beside decoding alone.
+void BM_DecodeWholeThroughTheDecoder_12MP(benchmark::State& state) {
+    TestProgram program;
+    program.start();
+    imaging::PictureLoader& loader = program.module().pictureLoader();
+    for (auto _ : state) {
+        const QImage image = loader.loadBytes(bigJpeg(), QStringLiteral("JPG"));
+        if (image.size() != QSize(4000, 3000)) state.SkipWithError("the picture was not decoded");
+        benchmark::DoNotOptimize(image.constBits());
     }
 }
 
@@ -59,8 +74,9 @@ void waitForTheWorker(TestProgram& program) {
     }
 }
 
-// The display of a picture nothing was made ready for: read and decoded whole. Five records of the
-// same picture; each display jumps two records on, past what was made ready around the last one.
+// The display of a picture nothing was made ready for: read and decoded for the frame by the decoding
+// process. Five records of the same picture; each display jumps two records on, past what was made
+// ready around the last one.
 void BM_ShowCurrentPicture_12MP(benchmark::State& state) {
     auto program = programWith(5, [](int) { return bigJpeg(); });
     PictureDisplayPart& display = program->form().pictureDisplay();
@@ -75,6 +91,55 @@ void BM_ShowCurrentPicture_12MP(benchmark::State& state) {
     }
     if (display.picture().size() != QSize(4000, 3000))
         state.SkipWithError("the picture was not shown");
+}
+
+// The display of today's photographs against a 12 MP JPEG of the same pixels, in one run: the JPEG
+// tagged as turned a quarter (as phones tag every picture taken upright), a WebP and a HEIC. Five
+// records of each kind; every display goes to one that nothing was made ready for.
+void BM_ShowTodaysPhotos_vs_Jpeg_12MP(benchmark::State& state) {
+    const QImage picture = testpics::pattern(4000, 3000);
+    const struct {
+        const char* counter;
+        QByteArray bytes;
+        const char* type;
+    } kinds[] = {
+        {"jpeg_ms", bigJpeg(), "JPG"},
+        {"turned_jpeg_ms", testpics::withExifOrientation(bigJpeg(), 6), "JPG"},
+        {"webp_ms", testpics::encode(picture, "webp", 90), "EBP"},
+        {"heic_ms", testpics::encodeHeif(picture, "heic"), "EIC"},
+    };
+    constexpr int kEach = 5;
+    TestProgram program;
+    for (const auto& kind : kinds) {
+        if (kind.bytes.isEmpty()) return state.SkipWithError("a picture could not be made");
+        for (int i = 0; i < kEach; ++i)
+            program.addPicture(QStringLiteral("%1 %2").arg(QLatin1String(kind.counter)).arg(i), kind.bytes,
+                               QLatin1String(kind.type));
+    }
+    program.start();
+    PictureDisplayPart& display = program.form().pictureDisplay();
+    db::RecordSet& rs = program.session().Adodc3().recordset();
+    double ms[std::size(kinds)] = {};
+    int rounds = 0;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < std::size(kinds); ++k) {
+            // The third or the fifth of the kind's five: never one shown or made ready before.
+            waitForTheWorker(program);
+            rs.setAbsolutePosition(int(k) * kEach + 3 + 2 * (rounds % 2));
+            if (display.preparer().find(rs.currentId())) return state.SkipWithError("the picture was made ready");
+            QElapsedTimer timer;
+            timer.start();
+            display.pShowCurrentPicture();
+            ms[k] += double(timer.nsecsElapsed()) / 1e6;
+            if (!display.labelWH()->isVisible()) return state.SkipWithError(kinds[k].counter);
+        }
+        ++rounds;
+    }
+    for (std::size_t k = 0; k < std::size(kinds); ++k)
+        state.counters[kinds[k].counter] = ms[k] / rounds;
+    state.counters["turned_ratio"] = ms[1] / ms[0];
+    state.counters["webp_ratio"] = ms[2] / ms[0];
+    state.counters["heic_ratio"] = ms[3] / ms[0];
 }
 
 // Move Next to a picture made ready while the last one was shown: the whole command, from the click
@@ -124,7 +189,9 @@ void BM_BuildList(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_DecodeAlone_12MP)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_DecodeWholeThroughTheDecoder_12MP)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ShowCurrentPicture_12MP)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ShowTodaysPhotos_vs_Jpeg_12MP)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_StepToPreparedPicture_12MP)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_MoveNextAndShow)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_BuildList)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -5,7 +5,7 @@
 #include "db/compaction.h"
 #include "db/connection.h"
 #include "db/database_files.h"
-#include "db/keys.h"
+#include "db/collection_key.h"
 #include "db/schema.h"
 
 #include <QElapsedTimer>
@@ -24,26 +24,18 @@ constexpr int kPictureBytes = 1024 * 1024;
 // The 1 GB database, written once per run: 1000 pictures of 1 MB, every second one deleted.
 class HalfDeletedDatabase {
   public:
-    HalfDeletedDatabase() : key_(db::DatabaseKeys::builtInPictureKey()) {
+    HalfDeletedDatabase() : key_(db::CollectionKey::generate().databaseKeys().picture) {
         db::schema::writeNewDatabase(path(), key_);
         auto conn = db::Connection::open(path(), key_);
-        QByteArray bytes(kPictureBytes, 'x');
-        benchsupport::fillPictures(
-            *conn, kPictures,
-            [&](int i) {
-                for (int b = 0; b < bytes.size(); b += 64)
-                    bytes[b] = char(i + b / 64);
-                return bytes;
-            },
-            QStringLiteral("JPG"));
+        benchsupport::fillDistinctPictures(*conn, kPictures, kPictureBytes);
         conn->exec("DELETE FROM Pictures WHERE ID % 2 = 0");
     }
     QString path() const { return dir_.path() + QStringLiteral("/source.mdb"); }
-    const QString& key() const { return key_; }
+    const db::DatabaseKey& key() const { return key_; }
 
   private:
     QTemporaryDir dir_;
-    QString key_;
+    db::DatabaseKey key_;
 };
 
 bool run(const QString& program, const QStringList& args) {

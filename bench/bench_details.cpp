@@ -25,7 +25,7 @@ TestProgram& program() {
     static const std::unique_ptr<TestProgram> p = [] {
         auto made = std::make_unique<TestProgram>();
         benchsupport::fillPictures(
-            *made->openPictureDb(), 2,
+            *made->openPictureFile(), 2,
             [](int i) { return QByteArray(i == 0 ? kSmall : kLarge, char(0x5a + i)); }, QStringLiteral("JPG"));
         made->start();
         return made;

@@ -1,6 +1,8 @@
 // The database foundation: building the picture record set whatever the size of the stored pictures,
 // opening the files beside a bare SQLCipher open, and the encrypted page size for picture bytes.
 #include "db/connection.h"
+#include "db/database_key.h"
+#include "db/file_store.h"
 #include "db/record_set.h"
 #include "db/schema.h"
 #include "db/statement.h"
@@ -24,6 +26,12 @@ namespace {
 
 const QString kPictureKey = QStringLiteral("bench picture key");
 const QString kSettingsKey = QStringLiteral("bench settings key");
+// The same keys as the program's connections take them.
+const db::DatabaseKey& keyOf(const QString& text) {
+    static const db::DatabaseKey picture = db::DatabaseKey::passphrase(kPictureKey);
+    static const db::DatabaseKey settings = db::DatabaseKey::passphrase(kSettingsKey);
+    return text == kPictureKey ? picture : settings;
+}
 
 template <class F> double seconds(F&& f) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -53,7 +61,7 @@ class Databases {
 
     QString settings() {
         const QString path = dir_.filePath(QStringLiteral("Settings.mdb"));
-        if (!QFile::exists(path)) db::schema::writeNewDatabase(path, kSettingsKey);
+        if (!QFile::exists(path)) db::schema::writeNewDatabase(path, keyOf(kSettingsKey));
         return path;
     }
 
@@ -65,8 +73,8 @@ class Databases {
     }
 
     static void fill(const QString& path, int count, qint64 bytes) {
-        db::schema::writeNewDatabase(path, kPictureKey);
-        auto conn = db::Connection::open(path, kPictureKey);
+        db::schema::writeNewDatabase(path, keyOf(kPictureKey));
+        auto conn = db::Connection::open(path, keyOf(kPictureKey));
         db::Transaction tx(*conn);
         db::Statement pic(*conn,
                           QStringLiteral("INSERT INTO Pictures (PhotoDescription, PhotoXtent, PhotoSize, "
@@ -97,8 +105,8 @@ qint64 mediumPictureBytes() {
     return fromEnv > 0 ? fromEnv : 20000;
 }
 
-int buildPictureList(const std::shared_ptr<db::Connection>& conn, bool sorted) {
-    db::RecordSet rs(conn, db::RecordSource::pictures(sorted));
+int buildPictureList(const std::shared_ptr<db::Store>& store, bool sorted) {
+    db::RecordSet rs(store, db::RecordSource::pictures(sorted));
     return rs.recordCount();
 }
 
@@ -108,8 +116,8 @@ void BM_BuildPictureRecordSet(benchmark::State& state) {
     const int count = int(state.range(0));
     const qint64 large = state.range(1) > 0 ? state.range(1) : mediumPictureBytes();
     const bool sorted = state.range(2) != 0;
-    auto small = db::Connection::open(Databases::get().pictures(count, 10), kPictureKey);
-    auto big = db::Connection::open(Databases::get().pictures(count, large), kPictureKey);
+    auto small = db::FileStore::open(Databases::get().pictures(count, 10), keyOf(kPictureKey));
+    auto big = db::FileStore::open(Databases::get().pictures(count, large), keyOf(kPictureKey));
     double smallTotal = 0, bigTotal = 0;
     bool bigFirst = false;
     for (auto _ : state) {
@@ -145,6 +153,21 @@ BENCHMARK(BM_BuildPictureRecordSet)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);
+
+// Finding by typing a text no name holds: the whole list is searched, every name folded for case
+// and composition.
+void BM_FindByTypingNoMatch(benchmark::State& state) {
+    const int count = int(state.range(0));
+    db::RecordSet rs(db::FileStore::open(Databases::get().pictures(count, 10), keyOf(kPictureKey)),
+                     db::RecordSource::pictures(false));
+    const auto typed = db::Criterion::nameContains(QStringLiteral("cafe\u0301 z"));
+    for (auto _ : state) {
+        rs.moveFirst();
+        if (rs.find(typed)) state.SkipWithError("found a name");
+    }
+    state.SetLabel(QStringLiteral("%1 records").arg(count).toStdString());
+}
+BENCHMARK(BM_FindByTypingNoMatch)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // One SQLCipher handle opened the way db::Connection opens one, nothing else.
 class BareCipher {
@@ -200,8 +223,8 @@ void BM_OpenBothAndBuild(benchmark::State& state) {
                              benchmark::DoNotOptimize(bare.count("SELECT count(*) FROM Options"));
                          });
         const double tOurs = seconds([&] {
-            auto pictureDb = db::Connection::open(pictures, kPictureKey);
-            auto settingsDb = db::Connection::open(settings, kSettingsKey);
+            auto pictureDb = db::FileStore::open(pictures, keyOf(kPictureKey));
+            auto settingsDb = db::Connection::open(settings, keyOf(kSettingsKey));
             ours = buildPictureList(pictureDb, false);
         });
         if (bareCount != count || ours != count) state.SkipWithError("wrong record count");

@@ -8,11 +8,12 @@
 #include "app/form1.h"
 #include "app/module1.h"
 
+#include "db/collection_key.h"
 #include "db/connection.h"
 #include "db/database_files.h"
+#include "db/key_file.h"
 #include "db/schema.h"
 
-#include <QSettings>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -29,13 +30,13 @@ QString folderWith(int count) {
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>();
         const QString folder = dir->path();
-        QSettings ini(db::files::keySettingsPath(folder), QSettings::IniFormat);
-        ini.setValue(QStringLiteral("Database/PictureKey"), QStringLiteral("bench picture key"));
-        ini.setValue(QStringLiteral("Database/SettingsKey"), QStringLiteral("bench settings key"));
-        ini.sync();
+        // A collection as made today: a key of its own in an open key file.
+        const db::CollectionKey key = db::CollectionKey::generate();
+        db::KeyFile::withOpenKey(key.copy()).write(folder);
         const QString path = db::files::pictureDatabasePath(folder);
-        db::schema::writeNewDatabase(path, QStringLiteral("bench picture key"));
-        benchsupport::fillPictures(*db::Connection::open(path, QStringLiteral("bench picture key")), count,
+        const db::DatabaseKeys keys = key.databaseKeys();
+        db::schema::writeNewDatabase(path, keys.picture);
+        benchsupport::fillPictures(*db::Connection::open(path, keys.picture), count,
                                    [](int) { return QByteArray(10, 'p'); }, QStringLiteral("JPG"));
     }
     return dir->path();

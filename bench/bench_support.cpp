@@ -29,6 +29,18 @@ void fillPictures(db::Connection& conn, int count, const std::function<QByteArra
     tx.commit();
 }
 
+void fillDistinctPictures(db::Connection& conn, int count, int size) {
+    QByteArray bytes(size, 'x');
+    fillPictures(
+        conn, count,
+        [&](int i) {
+            for (int b = 0; b < bytes.size(); b += 64)
+                bytes[b] = char(i + b / 64);
+            return bytes;
+        },
+        QStringLiteral("JPG"));
+}
+
 } // namespace benchsupport
 
 int main(int argc, char** argv) {

@@ -14,5 +14,7 @@ namespace benchsupport {
 // stored bytes of record i (0-based) and type its PhotoXtent.
 void fillPictures(db::Connection& conn, int count, const std::function<QByteArray(int)>& bytesFor,
                   const QString& type);
+// count pictures of size bytes each, every one different from the others (a collection of large files).
+void fillDistinctPictures(db::Connection& conn, int count, int size);
 
 } // namespace benchsupport

@@ -30,7 +30,7 @@ const QByteArray& vgaJpeg() {
 // A started program over count records, with the thumbnails open at the first picture.
 struct OpenThumbnails {
     OpenThumbnails(int count, const std::function<QByteArray(int)>& bytesFor) {
-        benchsupport::fillPictures(*program.openPictureDb(), count, bytesFor, QStringLiteral("JPG"));
+        benchsupport::fillPictures(*program.openPictureFile(), count, bytesFor, QStringLiteral("JPG"));
         program.start();
         program.form().viewers().CmdPicturesXraysThumb_Click();
         while (!program.module().thumbnailsWindow() || program.module().thumbnailsWindow()->isFilling() ||
@@ -42,11 +42,11 @@ struct OpenThumbnails {
         return window().Image1(24)->isVisible() && !window().Image1(24)->pixmap().isNull();
     }
     int keptThumbnails() {
-        db::Statement count(*program.openPictureDb(), QStringLiteral("SELECT count(*) FROM PictureThumbs"));
+        db::Statement count(*program.openPictureFile(), QStringLiteral("SELECT count(*) FROM PictureThumbs"));
         return count.step() ? int(count.int64(0)) : 0;
     }
     void dropThumbnails() {
-        db::Statement(*program.openPictureDb(), QStringLiteral("DELETE FROM PictureThumbs")).step();
+        db::Statement(*program.openPictureFile(), QStringLiteral("DELETE FROM PictureThumbs")).step();
     }
     TestProgram program;
 };

@@ -7,6 +7,8 @@
 #include "pictures/browser_start.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <unistd.h>
@@ -48,7 +50,8 @@ int main(int argc, char** argv) {
 
     // Help, version and a refused folder need no display, and a refused run creates nothing.
     const QStringList arguments = argumentsOf(argc, argv);
-    const StartPlan plan = planStart(arguments, executableFolder(), program_folder::userDataFolder());
+    const StartPlan plan = planStart(arguments, executableFolder(), program_folder::userDataFolder(),
+                                     program_folder::configuredServer());
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     switch (plan.kind) {
     case StartPlan::Kind::Answer:
@@ -67,6 +70,16 @@ int main(int argc, char** argv) {
     case StartPlan::Kind::Run:
         break;
     }
+    // Without a display Qt would end the process at its start: the command line is judged here.
+    if (!platformStarts(platformNamed(arguments, environment), environment)) {
+        const QStringList unknown = parseCommandLine(arguments).passedOn;
+        if (!unknown.isEmpty() && !unknown.first().endsWith(QLatin1String("platform"))) {
+            printRefusal(usageErrorText(unknownArgumentText(unknown.first()), program_folder::userDataFolder()));
+            return StartPlan::kUsage;
+        }
+        printRefusal(noDisplayText());
+        return Module1::kStartRefused;
+    }
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -82,9 +95,19 @@ int main(int argc, char** argv) {
     SystemClock clock;
     TimerSeededRandom random;
     program_folder::warnIfNoDatabase(plan.choice);
-    Module1 module(plan.choice.folder, {dialogs, shell, clock, random}, [](int code) {
-        if (code == -1) _exit(-1); // the processing host ends the process at once
-        QApplication::exit(code);
-    });
+    // This desk's own files of a collection on a server: the folder is made for them, private.
+    if (plan.serverUrl && !(QDir().mkpath(plan.choice.folder) &&
+                            QFile::setPermissions(plan.choice.folder,
+                                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))) {
+        printRefusal(QStringLiteral("The folder \"%1\" cannot be made.").arg(plan.choice.folder));
+        return StartPlan::kUnusableFolder;
+    }
+    Module1 module(
+        plan.choice.folder, {dialogs, shell, clock, random},
+        [](int code) {
+            if (code == -1) _exit(-1); // the processing host ends the process at once
+            QApplication::exit(code);
+        },
+        {}, plan.serverUrl);
     return module.exec();
 }

@@ -92,18 +92,22 @@ TEST(AddRules, MegabytesFormattedWithoutLeadingZeroAndTwoDecimals) {
     EXPECT_EQ(add_rules::megabytesText(3'000'001, QLocale(QLocale::German)), QStringLiteral("3,00"));
 }
 
-TEST(AddRules, OpenFilterHasTheTwentyThreePairs) {
+TEST(AddRules, OpenFilterHasThePairsOfEveryFormatTodaysAmongThem) {
     EXPECT_EQ(
         add_rules::openFilterText(),
         QStringLiteral(
-            "All Supported Files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp|Device Independent Bitmaps (*.dib)|*.dib|"
-            "Enhanced Metafiles (*.emf)|*.emf|GIF files (*.gif)|*.gif|ICB files (*.icb)|*.icb|"
-            "Icons (*.ico)|*.ico|JPG files (*.jpg)|*.jpg|Portable Bitmaps (*.pbm)|*.pbm|"
+            "All Supported Files (*.*)|*.*|AVIF files (*.avif)|*.avif|Bitmaps (*.bmp)|*.bmp|"
+            "Device Independent Bitmaps (*.dib)|*.dib|"
+            "Enhanced Metafiles (*.emf)|*.emf|GIF files (*.gif)|*.gif|HEIC files (*.heic)|*.heic|"
+            "HEIF files (*.heif)|*.heif|ICB files (*.icb)|*.icb|"
+            "Icons (*.ico)|*.ico|JPEG files (*.jpeg)|*.jpeg|JPG files (*.jpg)|*.jpg|"
+            "Portable Bitmaps (*.pbm)|*.pbm|"
             "Photo CD files (*.pcd)|*.pcd|PCX files (*.pcx)|*.pcx|PGM files (*.pgm)|*.pgm|"
             "Portable Network Graphics (*.png)|*.png|PPM files (*.ppm)|*.ppm|"
             "Photoshop files (*.psd)|*.psd|PaintShop Pro files (*.psp)|*.psp|RLE files (*.rle)|*.rle|"
             "SGI files (*.sgi)|*.sgi|Targa files (*.tga)|*.tga|Tagged Image Format files (*.tif)|*.tif|"
-            "VDA files (*.vda)|*.vda|VST files (*.vst)|*.vst|Windows Metafiles (*.wmf)|*.wmf"));
+            "TIFF files (*.tiff)|*.tiff|VDA files (*.vda)|*.vda|VST files (*.vst)|*.vst|"
+            "WebP files (*.webp)|*.webp|Windows Metafiles (*.wmf)|*.wmf"));
 }
 
 // ---- the add sequence on the running program ----
@@ -169,7 +173,7 @@ class AddPictures : public ::testing::Test {
         sequence().pastePicture();
     }
     Stored stored(const QString& name) {
-        db::RecordSet rs(program.session().Adodc3().connection(), db::RecordSource::pictures(false));
+        db::RecordSet rs(program.session().Adodc3().store(), db::RecordSource::pictures(false));
         Stored s;
         if (rs.recordCount() == 0 || !rs.find(db::Criterion::nameEquals(name))) return s;
         s.found = true;
@@ -390,13 +394,21 @@ TEST_F(AddPictures, NameLongerThanTheColumnRefusedSayingSo) {
     expectCleanedUp();
 }
 
-// Names are the same without regard to case in every alphabet.
-TEST_F(AddPictures, DuplicateInAnyAlphabetRefused) {
+// Names are the same without regard to case in every alphabet, and however their characters were
+// composed: "café" typed with one é and pasted as e and a combining accent are one name.
+TEST_F(AddPictures, DuplicateInAnyAlphabetOrCompositionRefused) {
     program.addPicture(QStringLiteral("Ünïcødé Ωμέγα 猫"), png(8, 8), QStringLiteral("PNG"));
+    program.addPicture(QStringLiteral("Café"), png(8, 8), QStringLiteral("PNG"));
+    program.addPicture(QStringLiteral("cre\u0300me brûlée"), png(8, 8), QStringLiteral("PNG"));
     start(false);
-    add(source(QStringLiteral("ünïcødé ωμέγα 猫.png"), png(8, 8)));
-    EXPECT_EQ(program.dialogs.messageTexts(), QStringList{add_rules::duplicateNameText()});
-    EXPECT_EQ(count(), 1);
+    for (const QString& file : {QStringLiteral("ünïcødé ωμέγα 猫.png"), QStringLiteral("cafe\u0301.png"),
+                               QStringLiteral("CRÈME BRU\u0302LÉE.png")}) {
+        SCOPED_TRACE(file.toStdString());
+        program.dialogs.clear();
+        add(source(file, png(8, 8)));
+        EXPECT_EQ(program.dialogs.messageTexts(), QStringList{add_rules::duplicateNameText()});
+        EXPECT_EQ(count(), 3);
+    }
 }
 
 TEST_F(AddPictures, NewPictureSelectedAtItsSortedPlaceEvenWithApostrophe) {

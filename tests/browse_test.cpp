@@ -133,6 +133,17 @@ TEST(Browse, FindByTyping) {
     }
 }
 
+// Typing finds a name however the characters on either side were composed.
+TEST(Browse, FindByTypingInAnotherComposition) {
+    Browse b({"Harbour", "Café au lait", "cre\u0300me"});
+    for (const auto& [typed, expected] : std::vector<std::pair<QString, QString>>{
+             {"CAFE\u0301", "Café au lait"}, {"e\u0301 au", "Café au lait"}, {"CRÈME", "cre\u0300me"}}) {
+        b.rs().moveFirst();
+        b.type(typed);
+        EXPECT_EQ(b.current(), expected) << typed.toStdString();
+    }
+}
+
 TEST(Browse, NavigationStopsAtBothEndsAndHandsFocusAway) {
     Browse b({"a", "b", "c"});
     b.form().Timer3().start();

@@ -115,6 +115,25 @@ TEST(Categories, DuplicateInAnyLetterCaseIsRefusedAndTheListReloaded) {
     }
 }
 
+// A category typed in another composition of its characters is the same category: it is not added
+// again, and filtering by it lists the pictures filed under either.
+TEST(Categories, AnotherCompositionIsTheSameCategory) {
+    Categories c({{"A", "Café"}, {"B", "Toys"}, {"C", "cafe\u0301"}});
+    c.choose(QStringLiteral("Café"));
+    c.part().CmdADDCateg_Click();
+    ASSERT_TRUE(c.stored().contains(QStringLiteral("Café")));
+    const QStringList before = c.stored();
+    c.program.dialogs.clear();
+    c.choose(QStringLiteral("CAFE\u0301"));
+    c.part().CmdADDCateg_Click();
+    EXPECT_EQ(c.program.dialogs.messageTexts(), QStringList{"Category Exists. Please Enter New Category."});
+    EXPECT_EQ(c.stored(), before);
+
+    c.choose(QStringLiteral("cafe\u0301"));
+    c.clickFilter();
+    EXPECT_EQ(c.listed(), (QStringList{"A", "C"}));
+}
+
 TEST(Categories, TooLongNameShowsTheDescriptionAndReloads) {
     Categories c;
     const QStringList before = c.stored();
@@ -173,8 +192,12 @@ TEST(Categories, ApostropheNamesAreAddedFilteredAndDeletedLikeAnyOther) {
 TEST(Categories, DeletingTheLastCategoryLeavesTheComboAsItWas) {
     Categories c;
     {
-        auto conn = c.program.openPictureDb();
-        conn->exec("DELETE FROM Categories WHERE Description <> 'Toys'");
+        db::RecordSet all(c.program.openPictureDb(), db::RecordSource::categories());
+        for (all.moveFirst(); !all.eof();)
+            if (all.value(QStringLiteral("Description")).toString() == QLatin1String("Toys"))
+                all.moveNext();
+            else
+                all.deleteCurrent();
     }
     c.program.session().AdodcCategories().refresh();
     c.part().pLoadCategories();

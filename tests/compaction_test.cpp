@@ -1,6 +1,7 @@
 // Compaction of the picture database: a checked copy renamed over the old file, never a moment
 // without a complete picture database.
 #include "support/db_failure.h"
+#include "support/db_snapshot.h"
 #include "support/test_program.h"
 
 #include "db/compaction.h"
@@ -9,6 +10,7 @@
 #include "db/db_error.h"
 #include "db/record_set.h"
 #include "db/statement.h"
+#include "db/file_store.h"
 #include "db/thumbnail_store.h"
 
 #include <QDir>
@@ -26,33 +28,6 @@
 namespace {
 
 using Kind = db::DbError::Kind;
-
-// Every table a picture database holds, in full, compared cell by cell (bytes, not text).
-const char* const kTables[] = {"Pictures",   "PictureData", "PictureThumbs",
-                               "Categories", "Options",     "sqlite_sequence"};
-
-using Table = QList<QList<QByteArray>>;
-using Snapshot = std::map<QString, Table>;
-
-Snapshot snapshot(db::Connection& conn) {
-    Snapshot out;
-    for (const char* table : kTables) {
-        db::Statement st(conn, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
-        Table& rows = out[QLatin1String(table)];
-        while (st.step()) {
-            QList<QByteArray> row;
-            for (int c = 0; c < st.columnCount(); ++c)
-                row << (st.isNull(c) ? QByteArray() : st.blob(c).toByteArray());
-            rows << row;
-        }
-    }
-    // The schema too: tables and indexes, with their text.
-    db::Statement st(conn, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
-    while (st.step())
-        out[QStringLiteral("schema")]
-            << QList<QByteArray>{st.text(0).toUtf8(), st.text(1).toUtf8(), st.text(2).toUtf8()};
-    return out;
-}
 
 QByteArray pictureBytes(int seed, int size) {
     QByteArray b(size, Qt::Uninitialized);
@@ -77,28 +52,29 @@ class Compaction : public ::testing::Test {
         for (int i = 0; i < 8; ++i)
             ids_ << program_.addPicture(QStringLiteral("Picture %1 Ωμέγα").arg(i), pictureBytes(i, sizes_[i]),
                                         "JPG", i % 2 ? QStringLiteral("Cars") : QString());
-        auto conn = program_.openPictureDb();
+        auto conn = program_.openPictureFile();
         db::ThumbnailStore thumbs(conn);
         for (int i = 0; i < 8; ++i)
-            thumbs.put(ids_[i], 100 + i, 200 + i, pictureBytes(100 + i, 3000 * i));
-        db::RecordSet rs(conn, db::RecordSource::pictures(false));
+            thumbs.put(ids_[i], {100 + i, 200 + i, pictureBytes(100 + i, 3000 * i)});
+        const auto store = db::FileStore::over(conn, {});
+        db::RecordSet rs(store, db::RecordSource::pictures(false));
         for (int i = 0; i < 8; i += 2) {
             rs.moveFirst();
             ASSERT_TRUE(rs.find(db::Criterion::idEquals(ids_[i])));
             rs.deleteCurrent();
         }
-        db::RecordSet categories(conn, db::RecordSource::categories());
+        db::RecordSet categories(store, db::RecordSource::categories());
         categories.addNew();
         categories.setValue(QStringLiteral("Description"), "Ünïcødé");
         categories.update();
-        db::RecordSet options(conn, db::RecordSource::options());
+        db::RecordSet options(store, db::RecordSource::options());
         options.setValue(2, "$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA");
         options.update();
     }
     QString path() const { return db::files::pictureDatabasePath(program_.folder()); }
     QString copyPath() const { return db::files::compactedCopyPath(program_.folder()); }
     QString journalPath() const { return copyPath() + QStringLiteral("-journal"); }
-    Snapshot current() const { return snapshot(*program_.openPictureDb()); }
+    Snapshot current() const { return snapshot(*program_.openPictureFile()); }
 
     TestProgram program_;
     const int sizes_[8] = {3 * 1024 * 1024 + 5, 70000, 1, 0, 2 * 1024 * 1024, 123456, 65536, 999};
@@ -119,7 +95,9 @@ TEST_F(Compaction, ReplacesTheFileWithASmallerCopyHoldingEverything) {
     EXPECT_FALSE(QFileInfo::exists(journalPath()));
     EXPECT_LT(QFileInfo(path()).size(), sizeBefore - 4 * 1024 * 1024);
     EXPECT_EQ(current(), before);
-    EXPECT_EQ(dbFailure([&] { db::Connection::open(path(), "another key"); }), Kind::WrongKeyOrNotDatabase);
+    EXPECT_EQ(dbFailure([&] { db::Connection::open(path(), db::DatabaseKey::passphrase("another key")); }),
+              Kind::WrongKeyOrNotDatabase);
+    EXPECT_EQ(fileMode(path()), 0600);
 
     // Names stay unique, and a new record does not take the ID of a deleted one.
     db::RecordSet rs(program_.openPictureDb(), db::RecordSource::pictures(false));
@@ -167,7 +145,7 @@ TEST_F(Compaction, AFailureLeavesTheOldFileAndNoCopy) {
         return true;
     };
     QTemporaryDir other;
-    for (const char* name : {"Corvanta.mdb", "Corvanta.ini"})
+    for (const char* name : {"Corvanta.mdb", "Corvanta.key"})
         ASSERT_TRUE(QFile::copy(program_.path(name), other.filePath(name)));
     db::compactPictureDatabase(other.path(), TestProgram::pictureKey(), counting);
     ASSERT_GT(total, 20);
@@ -190,7 +168,9 @@ TEST_F(Compaction, AFailureLeavesTheOldFileAndNoCopy) {
 
 TEST_F(Compaction, OpenErrorsAreTypedAndLeaveNothing) {
     const QByteArray before = fileBytes(path());
-    EXPECT_EQ(dbFailure([&] { db::compactPictureDatabase(program_.folder(), "another key"); }),
+    EXPECT_EQ(dbFailure([&] {
+                  db::compactPictureDatabase(program_.folder(), db::DatabaseKey::passphrase("another key"));
+              }),
               Kind::WrongKeyOrNotDatabase);
     EXPECT_EQ(fileBytes(path()), before);
     EXPECT_FALSE(QFileInfo::exists(copyPath()));
@@ -291,14 +271,13 @@ TEST_F(Compaction, KilledAnywhereLeavesACompleteDatabase) {
     const auto runChild = [&](const QString& folder, long killAt) {
         QProcess child;
         child.start(QStringLiteral(COMPACTION_CHILD),
-                    {folder, TestProgram::pictureKey(), QString::number(killAt),
-                     QString::number(kInstructionsPerPoint)});
+                    {folder, QString::number(killAt), QString::number(kInstructionsPerPoint)});
         EXPECT_TRUE(child.waitForFinished(60000));
         return std::pair{child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                          QString::fromLatin1(child.readAllStandardOutput()).trimmed().toLong()};
     };
     const auto freshFolder = [&](QTemporaryDir& dir) {
-        for (const char* name : {"Corvanta.mdb", "Corvanta.ini"})
+        for (const char* name : {"Corvanta.mdb", "Corvanta.key"})
             EXPECT_TRUE(QFile::copy(program_.path(name), dir.filePath(name)));
         return dir.path();
     };
@@ -324,7 +303,7 @@ TEST_F(Compaction, KilledAnywhereLeavesACompleteDatabase) {
         ASSERT_TRUE(QFileInfo::exists(picturePath));
         EXPECT_EQ(snapshot(*db::Connection::open(picturePath, TestProgram::pictureKey())), expected);
         EXPECT_TRUE(db::removeLeftoverCompactedCopy(folder));
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"Corvanta.ini", "Corvanta.mdb"}));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"Corvanta.key", "Corvanta.mdb"}));
     }
     EXPECT_GE(killed, 50);
 }

@@ -8,6 +8,8 @@
 #include "db/data_control.h"
 #include "db/database_files.h"
 #include "db/db_error.h"
+#include "db/file_store.h"
+#include "db/key_file.h"
 #include "db/keys.h"
 #include "db/picture_bytes.h"
 #include "db/schema.h"
@@ -30,16 +32,12 @@
 #include <sqlcipher/sqlite3.h>
 #include <thread>
 
-// The template resource lives in a static library; its initialiser is a global-namespace function.
-static QByteArray templateBytes() {
-    Q_INIT_RESOURCE(db_template);
-    QFile f(QStringLiteral(":/db/template.mdb"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 namespace {
 
 using Kind = db::DbError::Kind;
+
+// A record set's store over a file opened here.
+std::shared_ptr<db::Store> over(std::shared_ptr<db::Connection> conn) { return db::FileStore::over(std::move(conn), {}); }
 
 struct Column {
     const char* table;
@@ -121,7 +119,7 @@ QVariant cell(db::Connection& conn, const QString& sql, qint64 id) {
 }
 
 QString pictureText(const TestProgram& program, qint64 id, const char* column) {
-    auto conn = program.openPictureDb();
+    auto conn = program.openPictureFile();
     return cell(*conn, QStringLiteral("SELECT %1 FROM Pictures WHERE ID = ?").arg(QLatin1String(column)), id)
         .toString();
 }
@@ -145,14 +143,23 @@ QStringList findAll(db::RecordSet& rs, const db::Criterion& c) {
     return out;
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 void writeIni(const QString& folder, const QByteArray& text) {
     QFile f(db::files::keySettingsPath(folder));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
 }
 
-bool opensWith(const QString& path, const QString& key) {
+bool opensWith(const QString& path, const db::DatabaseKey& key) {
     return !dbFailure([&] { db::Connection::open(path, key); }).has_value();
+}
+
+bool opensWith(const QString& path, const QString& passphrase) {
+    return opensWith(path, db::DatabaseKey::passphrase(passphrase));
 }
 
 } // namespace
@@ -161,7 +168,7 @@ bool opensWith(const QString& path, const QString& key) {
 
 TEST(Schema, TablesHoldEveryColumnInStoredOrder) {
     TestProgram program;
-    auto conn = program.openPictureDb();
+    auto conn = program.openPictureFile();
     QStringList pictures, options{"ID"};
     for (const Column& c : kTextColumns) {
         if (QLatin1String(c.table) == QLatin1String("Pictures"))
@@ -180,7 +187,7 @@ TEST(Schema, TablesHoldEveryColumnInStoredOrder) {
 
 TEST(Schema, DefaultCategoriesInOrder) {
     TestProgram program;
-    db::RecordSet rs(program.openPictureDb(), db::RecordSource::categories());
+    db::RecordSet rs(over(program.openPictureFile()), db::RecordSource::categories());
     ASSERT_EQ(rs.recordCount(), 23);
     QStringList sorted = db::schema::defaultCategories();
     std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
@@ -193,7 +200,7 @@ TEST(Schema, DefaultCategoriesInOrder) {
 TEST(Schema, WrongKeyIsTyped) {
     TestProgram program;
     try {
-        db::Connection::open(program.path("Corvanta.mdb"), "not-the-key");
+        db::Connection::open(program.path("Corvanta.mdb"), db::DatabaseKey::passphrase("not-the-key"));
         FAIL() << "opened with a wrong key";
     } catch (const db::DbError& e) {
         EXPECT_EQ(e.kind(), db::DbError::Kind::WrongKeyOrNotDatabase);
@@ -209,11 +216,11 @@ TEST_P(TemplateRows, CategoriesAndOptionsRows) {
     std::shared_ptr<db::Connection> conn;
     if (GetParam()) {
         const QString path = program.path("template.mdb");
-        ASSERT_TRUE(testpics::writeFile(path, templateBytes()));
-        EXPECT_FALSE(opensWith(path, db::DatabaseKeys::builtInPictureKey()));
-        conn = db::Connection::open(path, db::DatabaseKeys::builtInSettingsKey());
+        ASSERT_TRUE(testpics::writeFile(path, databaseTemplate()));
+        EXPECT_FALSE(opensWith(path, db::OlderKeys::builtInPictureKey()));
+        conn = db::Connection::open(path, db::DatabaseKey::passphrase(db::OlderKeys::builtInSettingsKey()));
     } else {
-        conn = program.openPictureDb();
+        conn = program.openPictureFile();
     }
     QStringList categories;
     db::Statement st(*conn, QStringLiteral("SELECT Description FROM Categories ORDER BY ID"));
@@ -221,7 +228,7 @@ TEST_P(TemplateRows, CategoriesAndOptionsRows) {
         categories << st.text(0);
     EXPECT_EQ(categories, kDefaultCategories);
 
-    db::RecordSet options(conn, db::RecordSource::options());
+    db::RecordSet options(over(conn), db::RecordSource::options());
     ASSERT_EQ(options.recordCount(), 10);
     for (int row = 1; row <= 10; ++row) {
         options.setAbsolutePosition(row);
@@ -238,7 +245,7 @@ TEST_P(TemplateRows, CategoriesAndOptionsRows) {
             EXPECT_EQ(options.value(ordinal), expected) << "row " << row << " Options" << ordinal;
         }
     }
-    db::RecordSet pictures(conn, db::RecordSource::pictures(false));
+    db::RecordSet pictures(over(conn), db::RecordSource::pictures(false));
     EXPECT_EQ(pictures.recordCount(), 0);
     EXPECT_EQ(uniqueIndexes(*conn), (QStringList{"DescriptionFolded", "PhotoDescriptionFolded"}));
 }
@@ -265,7 +272,7 @@ TEST_P(ColumnSize, LongestAcceptedOneMoreRefused) {
     const auto source = table == "Pictures"     ? db::RecordSource::pictures(false)
                         : table == "Categories" ? db::RecordSource::categories()
                                                 : db::RecordSource::options();
-    db::RecordSet rs(program_->openPictureDb(), source);
+    db::RecordSet rs(over(program_->openPictureFile()), source);
     if (table == "Options") {
         rs.setAbsolutePosition(2);
     } else {
@@ -279,7 +286,7 @@ TEST_P(ColumnSize, LongestAcceptedOneMoreRefused) {
     rs.setValue(column, fits);
     rs.update();
     const qint64 id = rs.currentId();
-    auto conn = program_->openPictureDb();
+    auto conn = program_->openPictureFile();
     EXPECT_EQ(cell(*conn, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(column, table), id).toString(),
               fits);
     EXPECT_EQ(rs.actualSize(column), longest);
@@ -297,7 +304,7 @@ TEST(Schema, NamesAndCategoriesAreUniqueWithoutRegardToCase) {
     TestProgram program;
     program.addPicture("Sunset", "x", "JPG");
     const qint64 other = program.addPicture("Harbour", "y", "JPG");
-    db::RecordSet pictures(program.openPictureDb(), db::RecordSource::pictures(false));
+    db::RecordSet pictures(over(program.openPictureFile()), db::RecordSource::pictures(false));
     pictures.addNew();
     pictures.setValue(QStringLiteral("PhotoDescription"), "SUNSET");
     EXPECT_EQ(dbFailure([&] { pictures.update(); }), Kind::DuplicateValue);
@@ -314,7 +321,7 @@ TEST(Schema, NamesAndCategoriesAreUniqueWithoutRegardToCase) {
     pictures.setValue(QStringLiteral("IDUs"), "A-1");
     EXPECT_EQ(dbFailure([&] { pictures.update(); }), std::nullopt);
 
-    db::RecordSet categories(program.openPictureDb(), db::RecordSource::categories());
+    db::RecordSet categories(over(program.openPictureFile()), db::RecordSource::categories());
     categories.addNew();
     categories.setValue(QStringLiteral("Description"), "cARS");
     EXPECT_EQ(dbFailure([&] { categories.update(); }), Kind::DuplicateValue);
@@ -322,8 +329,8 @@ TEST(Schema, NamesAndCategoriesAreUniqueWithoutRegardToCase) {
     EXPECT_EQ(categories.recordCount(), 23);
 }
 
-// Names match as Unicode case folding decides, in every alphabet: the unique indexes, Find and the
-// category filter agree.
+// Names match as Unicode case folding and composition decide, in every alphabet: the unique
+// indexes, Find and the category filter agree.
 TEST(Schema, NamesFoldInEveryAlphabet) {
     const struct {
         const char* stored;
@@ -341,11 +348,19 @@ TEST(Schema, NamesFoldInEveryAlphabet) {
         {"貓", "猫", false}, // CJK has no case: unchanged
         {"Ünïcødé Ωμέγα 猫", "ünïcødé ωμέγα 猫", true},
         {"Ελληνικά", "Ελληνικα", false}, // accents are not case
+        // However its characters were composed, a name is the same name.
+        {"Café", "Cafe\u0301", true},           // one é, or e and a combining accent
+        {"cafe\u0301 noir", "CAFÉ NOIR", true}, // both ways round, in either case
+        {"Ångström", "A\u030Angstro\u0308m", true},
+        {"\u212B", "å", true},                  // the Ångström sign is the letter Å
+        {"\u2126 meter", "ω METER", true},      // the ohm sign is the letter Ω
+        {"ye\u0323\u0301s", "ye\u0301\u0323s", true}, // combining marks in either order
+        {"\uFB01sh", "fish", false},            // a ligature is another character, not another composition
     };
     TestProgram program;
-    auto conn = program.openPictureDb();
-    db::RecordSet pictures(conn, db::RecordSource::pictures(false));
-    db::RecordSet categories(conn, db::RecordSource::categories());
+    auto conn = program.openPictureFile();
+    db::RecordSet pictures(over(conn), db::RecordSource::pictures(false));
+    db::RecordSet categories(over(conn), db::RecordSource::categories());
     const auto add = [](db::RecordSet& rs, const char* field, const QString& name) {
         return dbFailure([&] {
             rs.addNew();
@@ -370,8 +385,10 @@ TEST(Schema, NamesFoldInEveryAlphabet) {
         EXPECT_EQ(pictures.find(db::Criterion::nameEquals(tried)) &&
                       pictures.value(QStringLiteral("PhotoDescription")).toString() == stored,
                   r.alike);
-        EXPECT_EQ(namesOf(db::RecordSet(conn, db::RecordSource::pictures(false, tried))),
+        EXPECT_EQ(namesOf(db::RecordSet(over(conn), db::RecordSource::pictures(false, tried))),
                   r.alike ? QStringList{stored} : QStringList{});
+        pictures.moveFirst();
+        EXPECT_EQ(pictures.find(db::Criterion::nameContains(tried)), r.alike);
         EXPECT_EQ(add(pictures, "PhotoDescription", tried), refused);
         EXPECT_EQ(add(categories, "Description", tried), refused);
     }
@@ -394,11 +411,11 @@ TEST(Schema, AwkwardNamesAreStoredAndFoundLiterally) {
     for (const QString& n : names)
         program.addPicture(n, n.toUtf8(), "JPG", n);
 
-    db::RecordSet rs(program.openPictureDb(), db::RecordSource::pictures(false));
+    db::RecordSet rs(over(program.openPictureFile()), db::RecordSource::pictures(false));
     ASSERT_EQ(namesOf(rs), names);
     for (const QString& n : names) {
         EXPECT_EQ(findAll(rs, db::Criterion::nameEquals(n)), QStringList{n});
-        db::RecordSet filtered(program.openPictureDb(), db::RecordSource::pictures(false, n));
+        db::RecordSet filtered(over(program.openPictureFile()), db::RecordSource::pictures(false, n));
         EXPECT_EQ(namesOf(filtered), QStringList{n});
         EXPECT_EQ(filtered.value(QStringLiteral("Category")).toString(), n);
     }
@@ -424,7 +441,7 @@ TEST(Schema, AwkwardNamesAreStoredAndFoundLiterally) {
     for (const auto& f : finds)
         EXPECT_EQ(findAll(rs, f.criterion), f.found) << f.criterion.text.toStdString();
 
-    db::RecordSet categories(program.openPictureDb(), db::RecordSource::categories());
+    db::RecordSet categories(over(program.openPictureFile()), db::RecordSource::categories());
     categories.addNew();
     categories.setValue(QStringLiteral("Description"), "Kids' \"Toys\" 100%");
     categories.update();
@@ -432,44 +449,50 @@ TEST(Schema, AwkwardNamesAreStoredAndFoundLiterally) {
     ASSERT_TRUE(categories.find(db::Criterion::nameEquals("kids' \"toys\" 100%")));
     EXPECT_EQ(categories.value(QStringLiteral("Description")).toString(), "Kids' \"Toys\" 100%");
     categories.deleteCurrent();
-    EXPECT_EQ(db::RecordSet(program.openPictureDb(), db::RecordSource::categories()).recordCount(), 23);
+    EXPECT_EQ(db::RecordSet(over(program.openPictureFile()), db::RecordSource::categories()).recordCount(), 23);
 }
 
-TEST(Schema, NewDatabaseProgramUsesTheKeyRuleAndNeverOverwrites) {
-    QTemporaryDir plain, keyed;
+// A new collection gets a random key of its own in an open key file: private files in a private
+// folder, no older key opens it (not even one Corvanta.ini names), and no two collections share a key.
+TEST(Schema, NewDatabaseProgramMakesACollectionWithItsOwnKeyAndNeverOverwrites) {
+    QTemporaryDir first, second;
     const auto run = [](const QString& folder) {
         QProcess p;
         p.start(QStringLiteral(NEWDB_PATH), {folder});
         EXPECT_TRUE(p.waitForFinished(60000));
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -100;
     };
-    ASSERT_EQ(run(plain.path()), 0);
-    const QString plainDb = db::files::pictureDatabasePath(plain.path());
-    EXPECT_TRUE(opensWith(plainDb, db::DatabaseKeys::builtInPictureKey()));
-
-    writeIni(keyed.path(), "[Database]\nPictureKey=chosen key\n");
-    ASSERT_EQ(run(keyed.path()), 0);
-    const QString keyedDb = db::files::pictureDatabasePath(keyed.path());
-    EXPECT_TRUE(opensWith(keyedDb, QStringLiteral("chosen key")));
-    EXPECT_FALSE(opensWith(keyedDb, db::DatabaseKeys::builtInPictureKey()));
-
-    // A second run finds the file and leaves it alone, whatever it holds.
-    for (const QString& path : {plainDb, keyedDb}) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray before = f.readAll();
-        f.close();
-        EXPECT_NE(run(QFileInfo(path).path()), 0);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), before);
+    ASSERT_TRUE(QFile::setPermissions(first.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                        QFile::ExeOther));
+    writeIni(second.path(), "[Database]\nPictureKey=chosen key\n");
+    std::vector<db::CollectionKey> keys;
+    for (const QString& folder : {first.path(), second.path()}) {
+        ASSERT_EQ(run(folder), 0);
+        const QString database = db::files::pictureDatabasePath(folder);
+        const std::optional<db::KeyFile> file = db::KeyFile::read(folder);
+        ASSERT_TRUE(file.has_value());
+        EXPECT_FALSE(file->needsPassword());
+        keys.push_back(*file->unlock());
+        EXPECT_TRUE(opensWith(database, keys.back().databaseKeys().picture));
+        for (const QString& older : {db::OlderKeys::builtInPictureKey(), QStringLiteral("chosen key")})
+            EXPECT_FALSE(opensWith(database, older));
+        EXPECT_EQ(fileMode(folder), 0700) << folder.toStdString();
+        for (const QString& path : {database, db::files::keyFilePath(folder)})
+            EXPECT_EQ(fileMode(path), 0600) << path.toStdString();
     }
-    QFile text(db::files::pictureDatabasePath(plain.path()));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    text.write("not a database");
-    text.close();
-    EXPECT_NE(run(plain.path()), 0);
-    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
-    EXPECT_EQ(text.readAll(), QByteArray("not a database"));
+    EXPECT_FALSE(keys[0].bytes() == keys[1].bytes());
+
+    // A second run finds the files and leaves them alone, whatever they hold; so does a key file alone.
+    const QString database = db::files::pictureDatabasePath(first.path());
+    const QByteArray before = fileBytes(database);
+    const QByteArray keyBefore = fileBytes(db::files::keyFilePath(first.path()));
+    EXPECT_NE(run(first.path()), 0);
+    EXPECT_EQ(fileBytes(database), before);
+    ASSERT_TRUE(QFile::remove(database));
+    EXPECT_NE(run(first.path()), 0);
+    EXPECT_FALSE(QFile::exists(database));
+    EXPECT_EQ(fileBytes(db::files::keyFilePath(first.path())), keyBefore);
 }
 
 // ---------------------------------------------------------------- file format
@@ -477,13 +500,8 @@ TEST(Schema, NewDatabaseProgramUsesTheKeyRuleAndNeverOverwrites) {
 namespace {
 
 // tests/fixtures/earlier_build.mdb was written under the test picture key by the build that set
-// only the page size and the key-derivation iterations. Its pictures hold pictureBytes(seed, size).
-QByteArray pictureBytes(int seed, int size) {
-    QByteArray b(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        b[i] = char((i * 31 + seed * 7 + i / 251) & 0xff);
-    return b;
-}
+// only the page size and the key-derivation iterations. Its pictures hold
+// testpics::seededBytes(seed, size).
 
 struct EarlierRecord {
     qint64 id;
@@ -513,7 +531,7 @@ QString copyEarlierFile(const QString& dir) {
 
 // Every record, picture byte, category and the password cell of the earlier build's file.
 void expectEarlierContent(const std::shared_ptr<db::Connection>& conn) {
-    db::RecordSet rs(conn, db::RecordSource::pictures(false));
+    db::RecordSet rs(over(conn), db::RecordSource::pictures(false));
     ASSERT_EQ(rs.recordCount(), int(kEarlierRecords.size()));
     for (const EarlierRecord& r : kEarlierRecords) {
         rs.moveFirst();
@@ -525,27 +543,32 @@ void expectEarlierContent(const std::shared_ptr<db::Connection>& conn) {
         EXPECT_EQ(rs.value(QStringLiteral("Category")).toString(), r.category);
         EXPECT_EQ(rs.value(QStringLiteral("Notes")).toString(), r.notes);
         EXPECT_EQ(rs.actualSize(QStringLiteral("Photo")), r.size);
-        EXPECT_EQ(rs.getChunk(r.size + 10), pictureBytes(r.seed, r.size)) << r.id;
+        EXPECT_EQ(rs.getChunk(r.size + 10), testpics::seededBytes(r.seed, r.size)) << r.id;
     }
     QStringList categories;
     db::Statement st(*conn, QStringLiteral("SELECT Description FROM Categories ORDER BY ID"));
     while (st.step())
         categories << st.text(0);
     EXPECT_EQ(categories, kDefaultCategories + kEarlierExtraCategories);
-    db::RecordSet options(conn, db::RecordSource::options());
+    db::RecordSet options(over(conn), db::RecordSource::options());
     ASSERT_EQ(options.recordCount(), 10);
     EXPECT_EQ(options.value(2).toString(), kEarlierPasswordHash);
 }
 
 // Opens path with SQLCipher's own defaults plus the two settings the earlier build set: what that
 // build (and a plain SQLCipher 3 tool given those two pragmas) reads.
-bool opensWithEarlierSettings(const QString& path, const QString& key) {
+// The key the earlier build's file was written under (Corvanta.ini named it).
+db::DatabaseKey earlierKey() { return db::DatabaseKey::passphrase(TestProgram::olderPictureKey()); }
+
+bool opensWithEarlierSettings(const QString& path, const db::DatabaseKey& key) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> owner(raw, &sqlite3_close);
     if (rc != SQLITE_OK) return false;
-    const QByteArray k = key.toUtf8();
-    sqlite3_key(raw, k.constData(), int(k.size()));
+    {
+        const db::GuardedBytes::Read k(key.text());
+        sqlite3_key(raw, k.chars(), int(k.size()));
+    }
     return sqlite3_exec(raw, "PRAGMA cipher_page_size = 65536", nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_exec(raw, "PRAGMA kdf_iter = 64000", nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -555,7 +578,7 @@ bool opensWithEarlierSettings(const QString& path, const QString& key) {
 
 TEST(FileFormat, EarlierBuildsFileReadsByteForByte) {
     QTemporaryDir dir;
-    expectEarlierContent(db::Connection::open(copyEarlierFile(dir.path()), TestProgram::pictureKey()));
+    expectEarlierContent(db::Connection::open(copyEarlierFile(dir.path()), earlierKey()));
 }
 
 // The pinned settings change nothing the earlier build reads: a new file opens with its settings.
@@ -564,7 +587,7 @@ TEST(FileFormat, NewFileOpensWithTheEarlierSettings) {
     program.addPicture("one", "bytes", "JPG");
     const QString path = db::files::pictureDatabasePath(program.folder());
     EXPECT_TRUE(opensWithEarlierSettings(path, TestProgram::pictureKey()));
-    EXPECT_FALSE(opensWithEarlierSettings(path, "another key"));
+    EXPECT_FALSE(opensWithEarlierSettings(path, db::DatabaseKey::passphrase("another key")));
 }
 
 namespace {
@@ -606,7 +629,7 @@ TEST(FileFormat, EarlierFileGetsFoldedNamesWhenOpened) {
     const QString path = copyEarlierFile(dir.path());
     {
         DbLogCapture log;
-        auto conn = db::Connection::open(path, TestProgram::pictureKey());
+        auto conn = db::Connection::open(path, earlierKey());
         expectEarlierContent(conn);
         EXPECT_EQ(uniqueIndexes(*conn), (QStringList{"Description", "PhotoDescription"}));
         EXPECT_EQ(folded(*conn, "SELECT PhotoDescriptionFolded FROM Pictures WHERE ID = ?", 5), "straße");
@@ -617,41 +640,133 @@ TEST(FileFormat, EarlierFileGetsFoldedNamesWhenOpened) {
         EXPECT_TRUE(log.messages()[0].startsWith("Pictures: 1 names"));
         EXPECT_TRUE(log.messages()[1].startsWith("Categories: 1 names"));
 
-        db::RecordSet pictures(conn, db::RecordSource::pictures(false));
+        db::RecordSet pictures(over(conn), db::RecordSource::pictures(false));
         ASSERT_TRUE(pictures.find(db::Criterion::idEquals(3)));
         pictures.deleteCurrent();
-        db::RecordSet categories(conn, db::RecordSource::categories());
+        db::RecordSet categories(over(conn), db::RecordSource::categories());
         ASSERT_TRUE(categories.find(db::Criterion::nameEquals("ωμέγα")));
         categories.moveNext();
         ASSERT_TRUE(categories.find(db::Criterion::nameEquals("ωμέγα")));
         categories.deleteCurrent();
     }
     DbLogCapture log;
-    auto conn = db::Connection::open(path, TestProgram::pictureKey());
+    auto conn = db::Connection::open(path, earlierKey());
     EXPECT_TRUE(log.messages().isEmpty());
     EXPECT_EQ(uniqueIndexes(*conn), (QStringList{"DescriptionFolded", "PhotoDescriptionFolded"}));
-    db::RecordSet pictures(conn, db::RecordSource::pictures(false));
+    db::RecordSet pictures(over(conn), db::RecordSource::pictures(false));
     EXPECT_EQ(pictures.recordCount(), 4);
     pictures.addNew();
     pictures.setValue(QStringLiteral("PhotoDescription"), "ÜNÏCØDÉ ΩΜΈΓΑ 猫");
     EXPECT_EQ(dbFailure([&] { pictures.update(); }), Kind::DuplicateValue);
     pictures.cancelUpdate();
-    db::RecordSet categories(conn, db::RecordSource::categories());
+    db::RecordSet categories(over(conn), db::RecordSource::categories());
     categories.addNew();
     categories.setValue(QStringLiteral("Description"), "ΩΜΈΓΑ");
     EXPECT_EQ(dbFailure([&] { categories.update(); }), Kind::DuplicateValue);
+}
+
+namespace {
+
+// A file as the build before composition folding wrote it: its folded names folded by case alone,
+// unique on them, and user version 0.
+QString writeCaseOnlyFile(const QString& folder, const QStringList& pictures, const QStringList& categories) {
+    const QString path = folder + QStringLiteral("/Corvanta.mdb");
+    db::schema::writeNewDatabase(path, TestProgram::pictureKey());
+    auto conn = db::Connection::open(path, TestProgram::pictureKey());
+    db::Statement picture(*conn, QStringLiteral("INSERT INTO Pictures (PhotoDescription, PhotoDescriptionFolded, "
+                                                "PhotoXtent, PhotoSize) VALUES (?, ?, 'JPG', '1')"));
+    for (const QString& name : pictures) {
+        picture.reset();
+        picture.bind(1, name);
+        picture.bind(2, name.toCaseFolded());
+        picture.step();
+    }
+    db::Statement category(*conn,
+                           QStringLiteral("INSERT INTO Categories (Description, DescriptionFolded) VALUES (?, ?)"));
+    for (const QString& name : categories) {
+        category.reset();
+        category.bind(1, name);
+        category.bind(2, name.toCaseFolded());
+        category.step();
+    }
+    conn->exec("PRAGMA user_version = 0");
+    return path;
+}
+
+qint64 userVersion(db::Connection& conn) {
+    db::Statement st(conn, QStringLiteral("PRAGMA user_version"));
+    return st.step() ? st.int64(0) : -1;
+}
+
+} // namespace
+
+// A file whose names were folded by case alone gets them folded again when opened: a name typed in
+// another composition is then refused as the duplicate it is.
+TEST(FileFormat, CaseOnlyFoldedFileIsFoldedAgainWhenOpened) {
+    QTemporaryDir dir;
+    const QString path = writeCaseOnlyFile(dir.path(), {QStringLiteral("cafe\u0301")}, {QStringLiteral("Cre\u0300me")});
+    auto conn = db::Connection::open(path, TestProgram::pictureKey());
+    EXPECT_EQ(userVersion(*conn), 1);
+    EXPECT_EQ(uniqueIndexes(*conn), (QStringList{"DescriptionFolded", "PhotoDescriptionFolded"}));
+    EXPECT_EQ(folded(*conn, "SELECT PhotoDescriptionFolded FROM Pictures WHERE ID = ?", 1), QStringLiteral("café"));
+    db::RecordSet pictures(over(conn), db::RecordSource::pictures(false));
+    ASSERT_EQ(pictures.recordCount(), 1);
+    pictures.addNew();
+    pictures.setValue(QStringLiteral("PhotoDescription"), QStringLiteral("CAFÉ"));
+    EXPECT_EQ(dbFailure([&] { pictures.update(); }), Kind::DuplicateValue);
+    db::RecordSet categories(over(conn), db::RecordSource::categories());
+    categories.addNew();
+    categories.setValue(QStringLiteral("Description"), QStringLiteral("crème"));
+    EXPECT_EQ(dbFailure([&] { categories.update(); }), Kind::DuplicateValue);
+}
+
+// A file that already holds two names alike but for their composition opens with both: each table
+// keeps its names apart on the ASCII-only index, says so, and is tried again at the next opening,
+// which moves uniqueness back onto the folded names once the user has removed one of each pair.
+TEST(FileFormat, CaseOnlyFoldedFileWithNamesNowAlikeKeepsThemAll) {
+    QTemporaryDir dir;
+    const QString path = writeCaseOnlyFile(dir.path(), {QStringLiteral("Café"), QStringLiteral("cafe\u0301")},
+                                           {QStringLiteral("Crème"), QStringLiteral("cre\u0300me")});
+    {
+        DbLogCapture log;
+        auto conn = db::Connection::open(path, TestProgram::pictureKey());
+        ASSERT_EQ(log.messages().size(), 2) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.messages()[0].startsWith("Pictures: 1 names"));
+        EXPECT_TRUE(log.messages()[1].startsWith("Categories: 1 names"));
+        EXPECT_EQ(userVersion(*conn), 0);
+        EXPECT_EQ(uniqueIndexes(*conn), (QStringList{"Description", "PhotoDescription"}));
+        for (qint64 id : {1, 2})
+            EXPECT_EQ(folded(*conn, "SELECT PhotoDescriptionFolded FROM Pictures WHERE ID = ?", id),
+                      QStringLiteral("café"));
+        db::RecordSet pictures(over(conn), db::RecordSource::pictures(false));
+        EXPECT_EQ(namesOf(pictures), (QStringList{QStringLiteral("Café"), QStringLiteral("cafe\u0301")}));
+        ASSERT_TRUE(pictures.find(db::Criterion::idEquals(2)));
+        pictures.deleteCurrent();
+        db::RecordSet categories(over(conn), db::RecordSource::categories());
+        ASSERT_TRUE(categories.find(db::Criterion::nameEquals(QStringLiteral("crème"))));
+        categories.deleteCurrent();
+    }
+    DbLogCapture log;
+    auto conn = db::Connection::open(path, TestProgram::pictureKey());
+    EXPECT_TRUE(log.messages().isEmpty());
+    EXPECT_EQ(userVersion(*conn), 1);
+    EXPECT_EQ(uniqueIndexes(*conn), (QStringList{"DescriptionFolded", "PhotoDescriptionFolded"}));
+    db::RecordSet pictures(over(conn), db::RecordSource::pictures(false));
+    pictures.addNew();
+    pictures.setValue(QStringLiteral("PhotoDescription"), QStringLiteral("CAFE\u0301"));
+    EXPECT_EQ(dbFailure([&] { pictures.update(); }), Kind::DuplicateValue);
 }
 
 TEST(FileFormat, EarlierFileGetsTheThumbnailTableWhenOpened) {
     QTemporaryDir dir;
     const QString path = copyEarlierFile(dir.path());
     EXPECT_TRUE(
-        tableColumns(*db::Connection::open(path, TestProgram::pictureKey(), db::Connection::Mode::ReadOnly),
+        tableColumns(*db::Connection::open(path, earlierKey(), db::Connection::Mode::ReadOnly),
                      "PictureThumbs")
             .isEmpty());
-    auto conn = db::Connection::open(path, TestProgram::pictureKey());
+    auto conn = db::Connection::open(path, earlierKey());
     db::ThumbnailStore thumbs(conn);
-    thumbs.put(5, 4000, 3000, "jpeg bytes");
+    thumbs.put(5, {4000, 3000, "jpeg bytes"});
     const auto found = thumbs.find(5);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->jpeg, QByteArray("jpeg bytes"));
@@ -664,30 +779,30 @@ TEST(Thumbnails, PutFindReplaceRemove) {
     TestProgram program;
     const qint64 a = program.addPicture("a", "x", "JPG");
     const qint64 b = program.addPicture("b", "y", "JPG");
-    db::ThumbnailStore thumbs(program.openPictureDb());
+    db::ThumbnailStore thumbs(program.openPictureFile());
     EXPECT_FALSE(thumbs.find(a));
-    const QByteArray jpeg = pictureBytes(9, 70000); // more than a page
-    thumbs.put(a, 6000, 4000, jpeg);
-    thumbs.put(b, 1, 2, {});
+    const QByteArray jpeg = testpics::seededBytes(9, 70000); // more than a page
+    thumbs.put(a, {6000, 4000, jpeg});
+    thumbs.put(b, {1, 2, {}});
     const struct {
         qint64 id;
         int width, height;
         QByteArray bytes;
     } rows[] = {{a, 6000, 4000, jpeg}, {b, 1, 2, {}}};
     for (const auto& r : rows) {
-        const auto found = db::ThumbnailStore(program.openPictureDb()).find(r.id);
+        const auto found = db::ThumbnailStore(program.openPictureFile()).find(r.id);
         ASSERT_TRUE(found) << r.id;
         EXPECT_EQ(found->width, r.width);
         EXPECT_EQ(found->height, r.height);
         EXPECT_EQ(found->jpeg, r.bytes);
     }
-    thumbs.put(a, 30, 20, "smaller");
+    thumbs.put(a, {30, 20, "smaller"});
     EXPECT_EQ(thumbs.find(a)->jpeg, QByteArray("smaller"));
     EXPECT_EQ(thumbs.find(a)->width, 30);
     thumbs.remove(a);
     EXPECT_FALSE(thumbs.find(a));
     EXPECT_TRUE(thumbs.find(b));
-    EXPECT_NE(dbFailure([&] { thumbs.put(999, 1, 1, "no such picture"); }), std::nullopt);
+    EXPECT_NE(dbFailure([&] { thumbs.put(999, {1, 1, "no such picture"}); }), std::nullopt);
     EXPECT_FALSE(thumbs.find(999));
 }
 
@@ -696,12 +811,12 @@ TEST(Thumbnails, GoWithTheirPicture) {
     const qint64 a = program.addPicture("a", "x", "JPG");
     const qint64 b = program.addPicture("b", "y", "JPG");
     const qint64 c = program.addPicture("c", "z", "JPG");
-    auto conn = program.openPictureDb();
+    auto conn = program.openPictureFile();
     db::ThumbnailStore thumbs(conn);
     for (const qint64 id : {a, b, c})
-        thumbs.put(id, 10, 10, "t");
+        thumbs.put(id, {10, 10, "t"});
 
-    db::RecordSet rs(conn, db::RecordSource::pictures(false));
+    db::RecordSet rs(over(conn), db::RecordSource::pictures(false));
     ASSERT_TRUE(rs.find(db::Criterion::idEquals(a)));
     rs.deleteCurrent();
     db::Statement(*conn, QStringLiteral("DELETE FROM Pictures WHERE PhotoDescription = 'b'")).step();
@@ -718,7 +833,7 @@ TEST(Thumbnails, GoWithTheirPicture) {
 TEST(Locks, WriteWaitsForAReaderToFinish) {
     TestProgram program;
     program.addPicture("first", "x", "JPG");
-    auto reader = program.openPictureDb();
+    auto reader = program.openPictureFile();
     reader->exec("BEGIN");
     db::Statement(*reader, QStringLiteral("SELECT count(*) FROM Pictures")).step();
 
@@ -729,8 +844,10 @@ TEST(Locks, WriteWaitsForAReaderToFinish) {
         sqlite3* probe = nullptr;
         sqlite3_open_v2(QFile::encodeName(db::files::pictureDatabasePath(program.folder())).constData(),
                         &probe, SQLITE_OPEN_READONLY, nullptr);
-        const QByteArray key = TestProgram::pictureKey().toUtf8();
-        sqlite3_key(probe, key.constData(), int(key.size()));
+        {
+            const db::GuardedBytes::Read key(TestProgram::pictureKey().text());
+            sqlite3_key(probe, key.chars(), int(key.size()));
+        }
         sqlite3_exec(probe, "PRAGMA cipher_page_size = 65536; PRAGMA kdf_iter = 64000", nullptr, nullptr,
                      nullptr);
         while (!writeDone && !sawWaitingWriter) {
@@ -748,7 +865,7 @@ TEST(Locks, WriteWaitsForAReaderToFinish) {
     outside.join();
     EXPECT_EQ(error, std::nullopt);
     EXPECT_TRUE(sawWaitingWriter);
-    EXPECT_EQ(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false)).recordCount(), 2);
+    EXPECT_EQ(db::RecordSet(over(program.openPictureFile()), db::RecordSource::pictures(false)).recordCount(), 2);
 }
 
 // ---------------------------------------------------------------- damage
@@ -766,7 +883,7 @@ void flipByte(const QString& path, qint64 offset) {
 }
 
 qint64 rootPage(const TestProgram& program, const char* name) {
-    auto conn = program.openPictureDb();
+    auto conn = program.openPictureFile();
     db::Statement st(*conn, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"));
     st.bind(1, QString::fromLatin1(name));
     return st.step() ? st.int64(0) : 0;
@@ -776,8 +893,8 @@ qint64 rootPage(const TestProgram& program, const char* name) {
 // flipped. The second picture's pages are the last ones of the file.
 struct DamagedFile {
     TestProgram program;
-    QByteArray intactBytes = pictureBytes(1, 3000);
-    QByteArray damagedBytes = pictureBytes(2, 5 * db::Connection::kCipherPageSize + 123);
+    QByteArray intactBytes = testpics::seededBytes(1, 3000);
+    QByteArray damagedBytes = testpics::seededBytes(2, 5 * db::Connection::kCipherPageSize + 123);
     qint64 intact = 0, damaged = 0;
     qint64 pagesBefore = 0, pagesAfter = 0;
 
@@ -819,13 +936,13 @@ TEST(Damage, AFlippedPageIsReportedAsDamageNotAsOtherBytes) {
         DamagedFile file;
         ASSERT_GT(file.pagesAfter - file.pagesBefore, 4);
         file.flipPage(r.page(file));
-        auto conn = file.program.openPictureDb();
+        auto conn = file.program.openPictureFile();
         if (!r.picturesListed) {
-            EXPECT_EQ(dbFailure([&] { db::RecordSet(conn, db::RecordSource::pictures(false)); }),
+            EXPECT_EQ(dbFailure([&] { db::RecordSet(over(conn), db::RecordSource::pictures(false)); }),
                       Kind::Damaged);
             continue;
         }
-        db::RecordSet rs(conn, db::RecordSource::pictures(false));
+        db::RecordSet rs(over(conn), db::RecordSource::pictures(false));
         EXPECT_EQ(dbFailure([&] { bytesOf(rs, file.damaged); }), Kind::Damaged);
         // The connection stays usable, and an intact picture reads as before.
         EXPECT_EQ(bytesOf(rs, file.intact), file.intactBytes);
@@ -836,18 +953,18 @@ TEST(Damage, AFlippedPageIsReportedAsDamageNotAsOtherBytes) {
 // The file's first page damaged under an open connection: not a wrong key, the file is damaged.
 TEST(Damage, FirstPageDamagedAfterOpening) {
     DamagedFile file;
-    auto conn = file.program.openPictureDb();
-    db::RecordSet rs(conn, db::RecordSource::pictures(false));
+    auto conn = file.program.openPictureFile();
+    db::RecordSet rs(over(conn), db::RecordSource::pictures(false));
     // Inside the bytes that tell a connection its cached pages are stale, so page 1 is read again.
     flipByte(file.path(), 30);
-    EXPECT_EQ(dbFailure([&] { db::RecordSet(conn, db::RecordSource::pictures(false)); }), Kind::Damaged);
+    EXPECT_EQ(dbFailure([&] { db::RecordSet(over(conn), db::RecordSource::pictures(false)); }), Kind::Damaged);
     EXPECT_EQ(dbFailure([&] { bytesOf(rs, file.intact); }), Kind::Damaged);
-    EXPECT_EQ(dbFailure([&] { file.program.openPictureDb(); }), Kind::WrongKeyOrNotDatabase);
+    EXPECT_EQ(dbFailure([&] { file.program.openPictureFile(); }), Kind::WrongKeyOrNotDatabase);
 }
 
 TEST(Damage, IntactFileReadsEveryPicture) {
     DamagedFile file;
-    db::RecordSet rs(file.program.openPictureDb(), db::RecordSource::pictures(false));
+    db::RecordSet rs(over(file.program.openPictureFile()), db::RecordSource::pictures(false));
     EXPECT_EQ(bytesOf(rs, file.damaged), file.damagedBytes);
     EXPECT_EQ(bytesOf(rs, file.intact), file.intactBytes);
 }
@@ -868,10 +985,6 @@ ToolRun runCheck(const QStringList& args) {
             QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -909,7 +1022,7 @@ TEST(CheckTool, ListsDamagedPicturesAndNeverWrites) {
 
 // A file of an earlier build is checked as it is: not brought up to date, and clean.
 TEST(CheckTool, EarlierFileIsCheckedAsItIs) {
-    TestProgram program(false);
+    TestProgram program(false, TestProgram::Keys::Older);
     const QString path = copyEarlierFile(program.folder());
     const QByteArray before = fileBytes(path);
     const ToolRun run = runCheck({program.folder()});
@@ -919,8 +1032,10 @@ TEST(CheckTool, EarlierFileIsCheckedAsItIs) {
 
 TEST(CheckTool, UsageAndOpenErrorsSayWhy) {
     TestProgram missing(false);
-    TestProgram wrongKey;
+    TestProgram wrongKey(true, TestProgram::Keys::Older);
     writeIni(wrongKey.folder(), "[Database]\nPictureKey=not the key\n");
+    TestProgram otherCollectionsKey;
+    db::KeyFile::withOpenKey(db::CollectionKey::generate()).write(otherCollectionsKey.folder());
     const struct {
         QStringList args;
         const char* says;
@@ -930,6 +1045,7 @@ TEST(CheckTool, UsageAndOpenErrorsSayWhy) {
         {{missing.folder()}, "does not exist"},
         {{missing.path("no such folder")}, "is not a folder"},
         {{wrongKey.folder()}, "Corvanta.ini"},
+        {{otherCollectionsKey.folder()}, "another collection"},
     };
     for (const auto& r : rows) {
         const ToolRun run = runCheck(r.args);
@@ -942,30 +1058,29 @@ TEST(CheckTool, UsageAndOpenErrorsSayWhy) {
 // picture reads, the damage check and corvanta-check alike; once it is released all reads again.
 TEST(Locks, ALockHeldTooLongIsBusyNotDamage) {
     DamagedFile file;
-    auto reader =
-        db::Connection::open(file.path(), TestProgram::pictureKey(), db::Connection::Mode::ReadOnly);
-    auto holder = file.program.openPictureDb();
+    auto reader = db::FileStore::open(file.path(), TestProgram::pictureKey(), db::Connection::Mode::ReadOnly);
+    auto holder = file.program.openPictureFile();
     holder->exec("BEGIN EXCLUSIVE");
-    EXPECT_EQ(dbFailure([&] { db::readStoredPicture(*reader, file.damaged); }), Kind::Busy);
-    EXPECT_EQ(dbFailure([&] { db::checkForDamage(*reader); }), Kind::Busy);
+    EXPECT_EQ(dbFailure([&] { reader->readStoredPicture(file.damaged); }), Kind::Busy);
+    EXPECT_EQ(dbFailure([&] { reader->checkForDamage(); }), Kind::Busy);
     const ToolRun run = runCheck({file.program.folder()});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_FALSE(run.out.contains(QStringLiteral("damaged"))) << run.out.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("in use by another program"))) << run.err.toStdString();
 
     holder->exec("ROLLBACK");
-    EXPECT_EQ(db::readStoredPicture(*reader, file.damaged)->bytes, file.damagedBytes);
-    EXPECT_TRUE(db::checkForDamage(*reader).clean());
+    EXPECT_EQ(reader->readStoredPicture(file.damaged)->bytes, file.damagedBytes);
+    EXPECT_TRUE(reader->checkForDamage().clean());
 }
 
 // ---------------------------------------------------------------- keys
 
-TEST(Keys, IniKeysWhenNamedBuiltInOtherwise) {
-    const QString picture = db::DatabaseKeys::builtInPictureKey();
-    const QString settings = db::DatabaseKeys::builtInSettingsKey();
+TEST(Keys, OlderKeysFromIniWhenNamedBuiltInOtherwise) {
+    const QString picture = db::OlderKeys::builtInPictureKey();
+    const QString settings = db::OlderKeys::builtInSettingsKey();
     ASSERT_FALSE(picture.isEmpty());
     ASSERT_NE(picture, settings);
-    EXPECT_EQ(db::DatabaseKeys::builtInPictureKey(), picture);
+    EXPECT_EQ(db::OlderKeys::builtInPictureKey(), picture);
     const struct {
         std::optional<QByteArray> ini;
         QString picture;
@@ -984,36 +1099,46 @@ TEST(Keys, IniKeysWhenNamedBuiltInOtherwise) {
     for (const auto& r : rows) {
         QTemporaryDir dir;
         if (r.ini) writeIni(dir.path(), *r.ini);
-        const db::DatabaseKeys keys = db::DatabaseKeys::load(dir.path());
-        EXPECT_EQ(keys.picture, r.picture) << (r.ini ? r.ini->constData() : "no ini");
-        EXPECT_EQ(keys.settings, r.settings) << (r.ini ? r.ini->constData() : "no ini");
+        const db::DatabaseKeys keys = db::OlderKeys::load(dir.path());
+        EXPECT_TRUE(keys.picture.text() == db::DatabaseKey::passphrase(r.picture).text())
+            << (r.ini ? r.ini->constData() : "no ini");
+        EXPECT_TRUE(keys.settings.text() == db::DatabaseKey::passphrase(r.settings).text())
+            << (r.ini ? r.ini->constData() : "no ini");
+        EXPECT_FALSE(keys.picture.isRaw());
     }
 }
 
 TEST(Keys, SettingsDatabaseIsTheTemplateUnderItsKey) {
     QTemporaryDir dir;
-    const QByteArray bytes = templateBytes();
+    const QByteArray bytes = databaseTemplate();
     ASSERT_FALSE(bytes.isEmpty());
+    const db::DatabaseKey builtInKey = db::DatabaseKey::passphrase(db::OlderKeys::builtInSettingsKey());
     const QString builtIn = dir.filePath("builtin.mdb");
-    EXPECT_TRUE(db::writeSettingsDatabaseIfMissing(builtIn, bytes, db::DatabaseKeys::builtInSettingsKey()));
-    QFile f(builtIn);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), bytes);
+    EXPECT_TRUE(db::writeSettingsDatabaseIfMissing(builtIn, bytes, builtInKey));
+    EXPECT_EQ(fileBytes(builtIn), bytes);
 
-    const QString rekeyed = dir.filePath("rekeyed.mdb");
-    EXPECT_TRUE(db::writeSettingsDatabaseIfMissing(rekeyed, bytes, "my settings key"));
-    EXPECT_TRUE(opensWith(rekeyed, "my settings key"));
-    EXPECT_FALSE(opensWith(rekeyed, db::DatabaseKeys::builtInSettingsKey()));
-    db::RecordSet options(db::Connection::open(rekeyed, "my settings key"), db::RecordSource::options());
-    EXPECT_EQ(options.recordCount(), 10);
-    EXPECT_EQ(options.value(5).toString(), "6650");
+    const struct {
+        const char* name;
+        db::DatabaseKey key;
+    } keys[] = {{"passphrase.mdb", db::DatabaseKey::passphrase("my settings key")},
+                {"raw.mdb", TestProgram::settingsKey().copy()}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        const QString rekeyed = dir.filePath(k.name);
+        EXPECT_TRUE(db::writeSettingsDatabaseIfMissing(rekeyed, bytes, k.key));
+        EXPECT_TRUE(opensWith(rekeyed, k.key));
+        EXPECT_FALSE(opensWith(rekeyed, builtInKey));
+        EXPECT_EQ(fileMode(rekeyed), 0600);
+        db::RecordSet options(over(db::Connection::open(rekeyed, k.key)), db::RecordSource::options());
+        EXPECT_EQ(options.recordCount(), 10);
+        EXPECT_EQ(options.value(5).toString(), "6650");
+        EXPECT_FALSE(QFile::exists(rekeyed + ".new"));
+    }
 
     // An existing file is never written over.
     ASSERT_TRUE(testpics::writeFile(dir.filePath("kept.mdb"), "mine"));
-    EXPECT_FALSE(db::writeSettingsDatabaseIfMissing(dir.filePath("kept.mdb"), bytes, "other"));
-    QFile kept(dir.filePath("kept.mdb"));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), QByteArray("mine"));
+    EXPECT_FALSE(db::writeSettingsDatabaseIfMissing(dir.filePath("kept.mdb"), bytes, db::DatabaseKey::passphrase("other")));
+    EXPECT_EQ(fileBytes(dir.filePath("kept.mdb")), QByteArray("mine"));
 }
 
 // ---------------------------------------------------------------- record sets
@@ -1027,7 +1152,7 @@ class Records : public ::testing::Test {
             ids_ << program_.addPicture(n, n.toUtf8(), "JPG");
     }
     db::RecordSet open(bool sorted = false) {
-        return db::RecordSet(program_.openPictureDb(), db::RecordSource::pictures(sorted));
+        return db::RecordSet(over(program_.openPictureFile()), db::RecordSource::pictures(sorted));
     }
     QString stored(qint64 id, const char* column) const { return pictureText(program_, id, column); }
 
@@ -1040,7 +1165,7 @@ class Records : public ::testing::Test {
 
 TEST(RecordSetEmpty, NoRecordIsCurrent) {
     TestProgram program;
-    db::RecordSet rs(program.openPictureDb(), db::RecordSource::pictures(false));
+    db::RecordSet rs(over(program.openPictureFile()), db::RecordSource::pictures(false));
     EXPECT_EQ(rs.recordCount(), 0);
     EXPECT_LE(rs.absolutePosition(), 0);
     EXPECT_TRUE(rs.eof());
@@ -1101,7 +1226,7 @@ TEST(RecordSetFind, ForwardFromTheCurrentRecordIncludingIt) {
     QList<qint64> ids;
     for (const QString& n : names)
         ids << program.addPicture(n, "x", "JPG");
-    db::RecordSet rs(program.openPictureDb(), db::RecordSource::pictures(false));
+    db::RecordSet rs(over(program.openPictureFile()), db::RecordSource::pictures(false));
     const auto apple = db::Criterion::nameContains("apple");
     const struct {
         const char* step;
@@ -1267,7 +1392,7 @@ TEST_F(Records, DeleteRemovesTheRecordAndItsBytes) {
     rs.setAbsolutePosition(2);
     rs.deleteCurrent();
     EXPECT_EQ(rs.recordCount(), 3);
-    auto conn = program_.openPictureDb();
+    auto conn = program_.openPictureFile();
     EXPECT_EQ(cell(*conn, "SELECT count(*) FROM Pictures WHERE ID = ?", ids_[1]).toLongLong(), 0);
     EXPECT_EQ(cell(*conn, "SELECT count(*) FROM PictureData WHERE ID = ?", ids_[1]).toLongLong(), 0);
     EXPECT_EQ(namesOf(open()), (QStringList{"delta", "charlie", "bravo"}));
@@ -1290,12 +1415,12 @@ TEST(RecordSetBytes, GetChunkReadsTheFirstBytes) {
     const qint64 large = program.addPicture("large", big, "JPG");
     const qint64 none = program.addPicture("no bytes", "gone", "JPG");
     {
-        auto conn = program.openPictureDb();
+        auto conn = program.openPictureFile();
         db::Statement st(*conn, "DELETE FROM PictureData WHERE ID = ?");
         st.bindInt64(1, none);
         st.step();
     }
-    db::RecordSet rs(program.openPictureDb(), db::RecordSource::pictures(false));
+    db::RecordSet rs(over(program.openPictureFile()), db::RecordSource::pictures(false));
     const struct {
         qint64 id;
         qint64 n;
@@ -1372,9 +1497,9 @@ TEST(RecordSetOrder, SortedByTheUsersCollationWithoutRegardToCase) {
         TestProgram program;
         for (const QString& n : r.inserted)
             program.addPicture(n, "x", "JPG");
-        EXPECT_EQ(namesOf(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(true))), r.sorted)
+        EXPECT_EQ(namesOf(db::RecordSet(over(program.openPictureFile()), db::RecordSource::pictures(true))), r.sorted)
             << r.locale.name().toStdString();
-        EXPECT_EQ(namesOf(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false))),
+        EXPECT_EQ(namesOf(db::RecordSet(over(program.openPictureFile()), db::RecordSource::pictures(false))),
                   r.inserted);
     }
     QLocale::setDefault(saved);
@@ -1388,10 +1513,10 @@ TEST(RecordSetFilter, CategoryComparedWithoutRegardToCase) {
     program.addPicture("four", "x", "JPG");
     program.addPicture("five", "x", "JPG", "CARS");
     program.addPicture("six", "x", "JPG", " Cars");
-    EXPECT_EQ(namesOf(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false, "cARS"))),
+    EXPECT_EQ(namesOf(db::RecordSet(over(program.openPictureFile()), db::RecordSource::pictures(false, "cARS"))),
               (QStringList{"one", "two", "five"}));
-    EXPECT_EQ(namesOf(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(true, "Cars"))),
+    EXPECT_EQ(namesOf(db::RecordSet(over(program.openPictureFile()), db::RecordSource::pictures(true, "Cars"))),
               (QStringList{"five", "one", "two"}));
-    EXPECT_EQ(db::RecordSet(program.openPictureDb(), db::RecordSource::pictures(false, "Toys")).recordCount(),
+    EXPECT_EQ(db::RecordSet(over(program.openPictureFile()), db::RecordSource::pictures(false, "Toys")).recordCount(),
               0);
 }

@@ -7,6 +7,7 @@
 #include "app/form1.h"
 #include "app/module1.h"
 #include "db/connection.h"
+#include "db/file_store.h"
 #include "db/data_control.h"
 #include "pictures/picture_drop.h"
 #include "session/session.h"
@@ -61,7 +62,9 @@ int main(int argc, char** argv) {
 
     KillInRecord kill{at};
     if (mode == QLatin1String("record"))
-        sqlite3_update_hook(module.session()->Adodc3().connection()->handle(), watchWrites, &kill);
+        sqlite3_update_hook(
+            static_cast<db::FileStore&>(*module.session()->Adodc3().store()).connection().handle(), watchWrites,
+            &kill);
     else if (mode == QLatin1String("step"))
         dialogs.onProgressStep = [at](int done) {
             if (done == at) std::raise(SIGKILL);

@@ -59,7 +59,7 @@ struct Stored {
     QByteArray bytes;
 };
 
-Stored storedIn(const std::shared_ptr<db::Connection>& conn, const QString& name) {
+Stored storedIn(const std::shared_ptr<db::Store>& conn, const QString& name) {
     db::RecordSet rs(conn, db::RecordSource::pictures(false));
     Stored s;
     if (rs.recordCount() == 0 || !rs.find(db::Criterion::nameEquals(name))) return s;
@@ -70,7 +70,7 @@ Stored storedIn(const std::shared_ptr<db::Connection>& conn, const QString& name
     return s;
 }
 
-QStringList storedNames(const std::shared_ptr<db::Connection>& conn) {
+QStringList storedNames(const std::shared_ptr<db::Store>& conn) {
     db::RecordSet rs(conn, db::RecordSource::pictures(false));
     QStringList names;
     for (int i = 1; i <= rs.recordCount(); ++i)
@@ -512,6 +512,7 @@ TEST(ProgressWindowOnScreen, ShowsNamesAsTextBlocksTheProgramAndTakesCancel) {
 // The program killed in the middle of an import, seen from outside: every picture added before is
 // whole, the one being stored is not there at all, and the next start lists exactly the whole ones.
 TEST(DroppedFilesKilled, EveryPictureAddedSoFarIsWholeAndNoneIsHalf) {
+    FILE_STORE_ONLY("the file's writes watched to end the program (a desk killed mid-add on a server: server_store_test)");
     QTemporaryDir sources;
     QStringList files;
     QList<QByteArray> pictures;
@@ -545,11 +546,12 @@ TEST(DroppedFilesKilled, EveryPictureAddedSoFarIsWholeAndNoneIsHalf) {
             EXPECT_EQ(s.bytes, pictures[i]) << i;
             EXPECT_EQ(s.size, QString::number(pictures[i].size()));
         }
-        db::Statement orphans(*conn, QStringLiteral("SELECT count(*) FROM PictureData WHERE ID NOT IN "
+        const auto file = program.openPictureFile();
+        db::Statement orphans(*file, QStringLiteral("SELECT count(*) FROM PictureData WHERE ID NOT IN "
                                                     "(SELECT ID FROM Pictures)"));
         ASSERT_TRUE(orphans.step());
         EXPECT_EQ(orphans.int64(0), 0);
-        db::Statement check(*conn, QStringLiteral("PRAGMA integrity_check"));
+        db::Statement check(*file, QStringLiteral("PRAGMA integrity_check"));
         ASSERT_TRUE(check.step());
         EXPECT_EQ(check.text(0), QStringLiteral("ok"));
 

@@ -3,6 +3,7 @@
 #include "support/test_program.h"
 
 #include "app/form1.h"
+#include "app/picture_display_part.h"
 #include "app/picture_list_part.h"
 #include "app/qt_services.h"
 #include "pictures/command_error.h"
@@ -275,9 +276,16 @@ TEST(SaveToJpg, YesOpensTheJpegAndAJpegRecordIsEncodedAgain) {
 }
 
 TEST(SaveToJpg, CompressedTypesAreRefusedBeforeAnyDialog) {
+    // Pictures are read as their type says; a type that is not refused holds a picture of its kind.
+    const std::map<QString, QByteArray> bytesOfType = {{QStringLiteral("JPG"), testpics::encode(kPicture, "jpg")},
+                                                       {QStringLiteral("BMP"), testpics::encode(kPicture, "bmp")},
+                                                       {QStringLiteral("DIB"), testpics::encode(kPicture, "bmp")}};
     for (const char* xtent : {"WMF", "GIF", "ICO", "RLE", "CUR", "EMF", "JPG", "PNG", "BMP", "DIB"}) {
         SCOPED_TRACE(xtent);
-        Out o{QLatin1String(xtent)};
+        const QString type = QLatin1String(xtent);
+        const auto bytes = bytesOfType.find(type);
+        Out o{QStringLiteral("Garden"),
+              bytes == bytesOfType.end() ? testpics::encode(kPicture, "png") : bytes->second, type};
         o.out().saveToJpg(100);
         const bool refused = export_rules::refusesJpeg(QLatin1String(xtent));
         EXPECT_EQ(refused,
@@ -357,6 +365,8 @@ TEST(SaveOut, AFailedSaveLeavesNoFileAndIsNeverCalledSaved) {
             o.answer(r.path);
             std::optional<QString> failure;
             if (r.diskFull) {
+                // The picture is decoded first: the decoding's memory files are not on the disk.
+                o.program.form().pictureDisplay().picture();
                 // The file size limit makes every write past 100 bytes fail as a full disk does.
                 const auto previous = std::signal(SIGXFSZ, SIG_IGN);
                 rlimit saved{};

@@ -501,4 +501,11 @@ TEST(HelpPage, IsOneDocumentHoldingEveryPictureItNames) {
                                 "Settings.mdb",
                                 "Corvanta.ini"})
         EXPECT_TRUE(html.contains(QLatin1String(caption))) << caption;
+    // It says where the pictures are and how to keep them safe.
+    for (const char* words : {"--folder", "portable", "~/.local/share/Corvanta", "--show-folder", "corvanta-newdb",
+                              "corvanta-check FOLDER", "Back up", "Restore"})
+        EXPECT_TRUE(html.contains(QLatin1String(words))) << words;
+    // It names today's formats of phones, cameras and scanners.
+    for (const char* ending : {".jpeg", ".heic", ".heif", ".webp", ".avif", ".tiff"})
+        EXPECT_TRUE(html.contains(QLatin1String(ending))) << ending;
 }

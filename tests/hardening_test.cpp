@@ -222,6 +222,7 @@ TEST(OneProgramPerFolder, SecondStartEndsWithoutTouchingAnyFile) {
 
 // A picture whose bytes the damaged file cannot give shows "View File", and the user is told once.
 TEST(Damage, ToldOncePerRunNamingThePicture) {
+    FILE_STORE_ONLY("pages of the file damaged (values altered on a server: server_store_test)");
     TestProgram program;
     program.addPicture("intact", png(8, 8), "PNG");
     const auto pagesBefore = QFileInfo(db::files::pictureDatabasePath(program.folder())).size();
@@ -254,6 +255,7 @@ TEST(Damage, ToldOncePerRunNamingThePicture) {
 // Another program holding the file longer than the program waits (a backup, the sqlcipher tool):
 // the user is told to try again, and the run's one damage report is kept for real damage.
 TEST(Damage, ALockHeldByAnotherProgramIsBusyNotDamage) {
+    FILE_STORE_ONLY("another program holding the file's lock");
     TestProgram program;
     program.addPicture("first", testpics::encode(testpics::pattern(8, 8), "jpg"), "JPG");
     const qint64 second =
@@ -266,7 +268,7 @@ TEST(Damage, ALockHeldByAnotherProgramIsBusyNotDamage) {
     program.form().pictureList().setListIndex(1);
     program.dialogs.clear();
 
-    auto holder = program.openPictureDb();
+    auto holder = program.openPictureFile();
     holder->exec("BEGIN EXCLUSIVE");
     EXPECT_TRUE(display.picture().isNull());
     holder->exec("ROLLBACK");

@@ -4,10 +4,14 @@
 #include "imaging/format_rule.h"
 #include "imaging/gif_structure.h"
 #include "imaging/jpeg_writer.h"
+#include "imaging/jpeg_structure.h"
 #include "imaging/magick_decode.h"
+#include "imaging/platform_format.h"
 #include "imaging/picture_loader.h"
 #include "imaging/processing_host.h"
-#include "imaging/resource_limits.h"
+#include "imaging/decode_cap.h"
+#include "support/hostile_pictures.h"
+#include "support/byte_writer.h"
 #include "support/test_pictures.h"
 
 #include <QBuffer>
@@ -25,12 +29,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <climits>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <thread>
+
 
 using imaging::PictureLoader;
 using imaging::ProcessingHost;
@@ -137,25 +145,54 @@ TEST(FormatRule, DecidesByTheLastThreeCharacters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(imaging::isDecodedByMagick(QString::fromUtf8(c.name)), c.control);
+        EXPECT_EQ(imaging::isConverterFormat(QString::fromUtf8(c.name)), c.control);
         EXPECT_EQ(imaging::lowerExtension(QString::fromUtf8(c.name)), QString::fromUtf8(c.extension));
     }
 }
 
-TEST(FormatRule, PicksTheMagickCoderFromTheName) {
+TEST(FormatRule, NamesTheDecodersEachStoredTypeAllows) {
+    using Kind = imaging::Decoding::Kind;
+    const imaging::Decoding common{Kind::Platform, nullptr};
+    const auto qt = [](const char* format) { return imaging::Decoding{Kind::Qt, format}; };
+    const auto ours = [](const char* format) { return imaging::Decoding{Kind::Ours, format}; };
+    const auto magick = [](const char* coder) { return imaging::Decoding{Kind::Magick, coder}; };
+    const auto heif = [](const char* family) { return imaging::Decoding{Kind::Heif, family}; };
     const struct {
         const char* name;
-        const char* coder;
+        imaging::DecodingChain chain;
     } cases[] = {
-        {"a.TIF", "TIFF"}, {"a.icb", "TGA"}, {"a.vda", "TGA"}, {"a.vst", "TGA"},   {"a.tga", "TGA"},
-        {"a.pbm", "PBM"},  {"a.pgm", "PGM"}, {"a.ppm", "PPM"}, {"a.pcd", "PCD"},   {"a.pcx", "PCX"},
-        {"a.png", "PNG"},  {"a.psd", "PSD"}, {"a.sgi", "SGI"}, {"a.wbmp", "WBMP"}, {"a.wmf", "WMF"},
-        {"a.psp", ""},     {"a.bmp", ""},    {"a.jpg", ""},    {"a.emf", ""},
+        {"a.TIF", {qt("tiff")}},   {"a.png", {qt("png")}},       {"a.icb", {magick("TGA")}},
+        {"a.vda", {magick("TGA")}}, {"a.vst", {magick("TGA")}},   {"a.tga", {magick("TGA")}},
+        {"a.pbm", {magick("PBM")}}, {"a.pgm", {magick("PGM")}},   {"a.ppm", {magick("PPM")}},
+        {"a.pcd", {magick("PCD")}}, {"a.pcx", {ours("PCX")}},   {"a.psd", {magick("PSD")}},
+        {"a.sgi", {magick("SGI")}}, {"a.wbmp", {magick("WBMP")}}, {"a.wmf", {common, magick("WMF")}},
+        {"a.psp", {}},              {"a.bmp", {common}},          {"a.jpg", {common}},
+        {"a.emf", {common}},        {"JPG", {common}},            {"a.svg", {common}},
+        {"no-extension", {common}},
+        // Today's formats, by their stored types and by their file names.
+        {"PEG", {common}},          {"a.jpeg", {common}},         {"IFF", {qt("tiff")}},
+        {"a.tiff", {qt("tiff")}},   {"EBP", {qt("webp")}},        {"a.webp", {qt("webp")}},
+        {"EIC", {heif("heic")}},    {"a.HEIC", {heif("heic")}},   {"EIF", {heif("heif")}},
+        {"a.heif", {heif("heif")}}, {"VIF", {heif("avif")}},      {"a.avif", {heif("avif")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(imaging::magickCoderFor(QString::fromUtf8(c.name)), QString::fromUtf8(c.coder));
+        const imaging::DecodingChain chain = imaging::decodingsFor(QString::fromUtf8(c.name));
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            EXPECT_EQ(chain[i].kind, c.chain[i].kind);
+            EXPECT_EQ(QByteArray(chain[i].format), QByteArray(c.chain[i].format));
+        }
     }
+}
+
+TEST(FormatRule, GivesTheUsualFileEndingOfEachStoredType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"PEG", "jpeg"}, {"IFF", "tiff"}, {"EBP", "webp"}, {"EIC", "heic"}, {"EIF", "heif"},
+        {"VIF", "avif"}, {"JPG", "jpg"},  {"PNG", "png"},  {"TIF", "tif"},  {"BMP", "bmp"},
+        {"peg", "jpeg"}, {"XYZ", "xyz"},  {"", ""},
+    };
+    for (const auto& [type, ending] : cases)
+        EXPECT_EQ(imaging::usualFileEnding(QString::fromUtf8(type)), QString::fromUtf8(ending)) << type;
 }
 
 TEST(ProcessingHostTexts, AreTheMessageBoxTexts) {
@@ -163,7 +200,7 @@ TEST(ProcessingHostTexts, AreTheMessageBoxTexts) {
     EXPECT_EQ(ProcessingHost::loadFailedTitle(), QStringLiteral("Unable to open file"));
 }
 
-TEST_F(ImagingTest, MagickRouteDecodesEachFormat) {
+TEST_F(ImagingTest, ConverterFormatsDecodeEachFormat) {
     const QImage colour = testpics::pattern(37, 23);
     const struct {
         const char* name;
@@ -203,7 +240,7 @@ TEST_F(ImagingTest, MagickRouteDecodesEachFormat) {
     EXPECT_TRUE(failures.isEmpty());
 }
 
-TEST_F(ImagingTest, QtRouteDecodesByContent) {
+TEST_F(ImagingTest, CommonFormatsAreToldByContent) {
     const QImage colour = testpics::pattern(37, 23);
     const QImage solid = testpics::blocks(37, 23);
     const struct {
@@ -313,7 +350,7 @@ TEST_F(ImagingTest, CoderComesFromTheNameNotTheContent) {
     }
 }
 
-TEST_F(ImagingTest, QtRouteFailuresReturnNullQuietly) {
+TEST_F(ImagingTest, CommonFormatFailuresReturnNullQuietly) {
     const QByteArray jpeg = asJpeg(testpics::pattern(64, 48));
     const QByteArray progressive = asProgressiveJpeg(testpics::pattern(64, 48));
     // An enhanced metafile's header record: type 1, 108 bytes long, " EMF" at offset 40.
@@ -473,7 +510,7 @@ TEST_F(ImagingTest, SmallFilesDeclaringHugePicturesAreRefusedOnEveryPath) {
         EXPECT_TRUE(loader_.loadBytesScaled(bytes, name, QSize(200, 200), &natural).isNull());
         EXPECT_FALSE(natural.isValid());
         // Magick++ refusals are its failures to open, as for any other unreadable file.
-        EXPECT_EQ(failures.size(), imaging::isDecodedByMagick(name) ? 4 : 0);
+        EXPECT_EQ(failures.size(), imaging::isConverterFormat(name) ? 4 : 0);
     }
 }
 
@@ -506,9 +543,10 @@ TEST_F(ImagingTest, LargePicturesWithinTheCapDecode) {
         QSize size;
         QPoint white;
         QPoint black;
+        std::optional<QPoint> uncoded; // a pixel no run reaches
     } cases[] = {
-        {"stripes.tif", testpics::tiffStripes(3000, 2000), {3000, 2000}, {3, 0}, {2999, 1999}},
-        {"runs.bmp", testpics::bmpRle8(3000, 2000), {3000, 2000}, {254, 1999}, {255, 1999}},
+        {"stripes.tif", testpics::tiffStripes(3000, 2000), {3000, 2000}, {3, 0}, {2999, 1999}, std::nullopt},
+        {"runs.bmp", testpics::bmpRle8(3000, 2000), {3000, 2000}, {254, 1999}, {255, 1999}, QPoint(10, 10)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -516,6 +554,10 @@ TEST_F(ImagingTest, LargePicturesWithinTheCapDecode) {
         ASSERT_EQ(image.size(), c.size);
         EXPECT_EQ(image.pixel(c.white), qRgb(255, 255, 255));
         EXPECT_EQ(image.pixel(c.black), qRgb(0, 0, 0));
+        // Above the coded rows nothing was written: no pixel shows what the memory held.
+        if (c.uncoded) {
+            EXPECT_EQ(qAlpha(image.pixel(*c.uncoded)), 0);
+        }
 
         QSize natural;
         const QImage thumbnail =
@@ -579,67 +621,447 @@ TEST_F(ImagingTest, FailureOnAnotherThreadIsReportedOnTheHostsThread) {
     QObject::disconnect(connection);
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const QByteArray& value)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-        qputenv(name, value);
+TEST(PlatformFormat, IsToldFromTheSignatureAlone) {
+    using imaging::PlatformFormat;
+    QByteArray rle4 = testpics::bmpRle8(16, 16);
+    rle4[30] = 2;
+    QByteArray bitfields = asBmp(testpics::pattern(4, 4));
+    bitfields[30] = 3;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        std::optional<PlatformFormat> format;
+    } cases[] = {
+        {"BMP", asBmp(testpics::pattern(4, 4)), PlatformFormat::Bmp},
+        {"BMP of bit fields", bitfields, PlatformFormat::Bmp},
+        {"RLE8 BMP", testpics::bmpRle8(16, 16), PlatformFormat::Bmp},
+        {"RLE4 BMP", rle4, PlatformFormat::Bmp},
+        {"GIF87a", QByteArray("GIF87a\x01\0\x01\0", 10), PlatformFormat::Gif},
+        {"GIF89a", testpics::encodeGif(testpics::blocks(4, 4)), PlatformFormat::Gif},
+        {"JPEG", asJpeg(testpics::pattern(8, 8)), PlatformFormat::Jpeg},
+        {"ICO", testpics::iconHoldingPng(1, {16, 16}, asPng(testpics::pattern(16, 16))), PlatformFormat::Ico},
+        {"CUR", testpics::iconHoldingPng(2, {16, 16}, asPng(testpics::pattern(16, 16))), PlatformFormat::Cur},
+        {"PNG", asPng(testpics::pattern(4, 4)), std::nullopt},
+        {"SVG", testpics::svgDocument(), std::nullopt},
+        {"TIFF", testpics::encodeTiff(testpics::pattern(4, 4)), std::nullopt},
+        {"a BMP signature and nothing more", QByteArray("BM"), PlatformFormat::Bmp},
+        {"nothing", QByteArray(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(imaging::platformFormatOf(c.bytes), c.format);
     }
-    ~ScopedEnvironment() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
-// Runs in a child process, whose ImageMagick starts with the parent's TMPDIR and memory limit.
-int decodeTiffsInThisProcess() {
-    ProcessingHost host;
-    PictureLoader loader(host);
-    const bool smallDecoded =
-        loader.loadBytes(testpics::tiffStripes(400, 300), "tif").size() == QSize(400, 300);
-    // Within the cap, but its pixel cache (about 60 MB) is over the 16 MiB memory limit: it would
-    // have been spilled to a file.
-    const bool largeRefused = loader.loadBytes(testpics::tiffStripes(3000, 2000), "tif").isNull();
-    return smallDecoded && largeRefused ? 0 : 1;
 }
 
-TEST(MagickTemporaryFiles, NothingIsLeftInTheTemporaryFolder) {
-    // The child re-runs this test from the start; this variable tells it to go straight to decoding.
-    constexpr const char* kInChild = "CORVANTA_TEMPORARY_FILES_CHILD";
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const bool inChild = qEnvironmentVariableIsSet(kInChild);
-    std::optional<QTemporaryDir> tmp, runtime;
-    std::optional<ScopedEnvironment> tmpdir, memory, child, qtRuntime;
-    if (!inChild) {
-        tmp.emplace();
-        ASSERT_TRUE(tmp->isValid());
-        // Qt would otherwise make its runtime folder in TMPDIR.
-        runtime.emplace();
-        ASSERT_TRUE(runtime->isValid());
-        qtRuntime.emplace("XDG_RUNTIME_DIR", runtime->path().toLocal8Bit());
-        // The folder of an earlier run that was ended at once; no process has that id.
-        const QString ended = tmp->filePath(QStringLiteral("corvanta-magick-2147483646-AbCdEf"));
-        ASSERT_TRUE(QDir().mkpath(ended));
-        ASSERT_TRUE(testpics::writeFile(ended + QStringLiteral("/magick-leftover"), "pixels"));
-        tmpdir.emplace("TMPDIR", tmp->path().toLocal8Bit());
-        memory.emplace("MAGICK_MEMORY_LIMIT", "16MiB");
-        child.emplace(kInChild, "1");
+TEST_F(ImagingTest, ContentOfAnotherFormatIsNeverReadAsThatFormat) {
+    const QImage picture = testpics::pattern(24, 16);
+    // A reader that chose its decoder by content would read each of these.
+    ASSERT_FALSE(QImage::fromData(testpics::svgDocument()).isNull());
+    ASSERT_FALSE(QImage::fromData(asPng(picture)).isNull());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"svg.jpg", testpics::svgDocument()},  {"svg.bmp", testpics::svgDocument()},
+        {"svg.gif", testpics::svgDocument()},  {"svg.ico", testpics::svgDocument()},
+        {"svg.dib", testpics::svgDocument()},  {"svg.emf", testpics::svgDocument()},
+        {"svg.rle", testpics::svgDocument()},  {"svg.wmf", testpics::svgDocument()},
+        {"svg.png", testpics::svgDocument()},  {"svg.tif", testpics::svgDocument()},
+        {"SVG", testpics::svgDocument()},      {"png.jpg", asPng(picture)},
+        {"png.bmp", asPng(picture)},           {"JPG", asPng(picture)},
+        {"tiff.gif", testpics::encodeTiff(picture)},
+        {"tiff.wmf", testpics::encodeTiff(picture)},
+        // Today's formats: each named by another's content.
+        {"svg.webp", testpics::svgDocument()}, {"png.webp", asPng(picture)},
+        {"jpeg.tiff", asJpeg(picture)},        {"svg.tiff", testpics::svgDocument()},
+        {"png.heic", asPng(picture)},          {"svg.heif", testpics::svgDocument()},
+        {"jpeg.avif", asJpeg(picture)},        {"webp.jpeg", testpics::encode(picture, "webp")},
+        {"avif.heic", testpics::encodeHeif(picture, "avif")},
+        {"heic.avif", testpics::encodeHeif(picture, "heic")},
+        {"tiff.heif", testpics::encodeTiff(picture)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_TRUE(loader_.loadBytes(c.bytes, name).isNull());
+        QSize natural;
+        EXPECT_TRUE(loader_.loadBytesScaled(c.bytes, name, {16, 16}, &natural).isNull());
+        EXPECT_TRUE(loader_.loadFile(write(name, c.bytes)).isNull());
     }
-    EXPECT_EXIT(std::exit(decodeTiffsInThisProcess()), ::testing::ExitedWithCode(0), "");
-    if (inChild) return;
-    const QStringList left =
-        QDir(tmp->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(ImagingTest, RunLengthBitmapsShowTransparencyWhereTheirRunsWriteNothing) {
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255), none = qRgba(0, 0, 0, 0);
+    // The picture's rows from the top: two never coded, the blue one, the bottom one with its gaps.
+    const QList<QList<QRgb>> expected = {
+        {none, none, none, none, none, none, none, none},
+        {none, none, none, none, none, none, none, none},
+        {blue, blue, blue, blue, blue, blue, blue, blue},
+        {red, red, none, none, none, green, green, none},
+    };
+    const QByteArray gaps = testpics::bmpRle8WithGaps();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // A picture of the same size decoded just before leaves nothing behind.
+        ASSERT_FALSE(loader_.loadBytes(asBmp(testpics::blocks(8, 4)), QStringLiteral("bmp")).isNull());
+        const QImage image = loader_.loadBytes(gaps, QStringLiteral("RLE"));
+        ASSERT_EQ(image.size(), QSize(8, 4));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(image.pixel(x, y), expected[y][x]) << x << "," << y;
+    }
+    // Made smaller (a thumbnail, the frame), the rows never coded stay transparent too.
+    QSize natural;
+    const QImage smaller = loader_.loadBytesScaled(testpics::bmpRle8(600, 600), QStringLiteral("bmp"), {60, 60}, &natural);
+    ASSERT_EQ(smaller.size(), QSize(60, 60));
+    EXPECT_EQ(natural, QSize(600, 600));
+    EXPECT_EQ(qAlpha(smaller.pixel(30, 5)), 0);
+    EXPECT_EQ(qAlpha(smaller.pixel(30, 58)), 255);
+}
+
+// ---- pictures turned upright, and today's formats ----
+
+TEST_F(ImagingTest, EveryOrientationIsTurnedUprightWholeAndFitted) {
+    // A picture whose every corner differs, stored as a camera would before recording how it is seen.
+    const QImage stored = testpics::blocks(48, 32);
+    const QByteArray jpeg = asJpeg(stored);
+    const QImage jpegPixels = QImage::fromData(jpeg, "JPEG");
+    const QByteArray heic = testpics::encodeHeif(stored, "heic");
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const struct {
+            const char* type;
+            QByteArray bytes;
+            QImage seen; // the stored pixels as its decoder gives them, turned by the tag's definition
+        } files[] = {
+            {"JPG", testpics::withExifOrientation(jpeg, orientation), testpics::seenAs(jpegPixels, orientation)},
+            {"TIF", testpics::tiffWithOrientation(stored, orientation), testpics::seenAs(stored, orientation)},
+            {"EIC", testpics::encodeHeif(stored, "heic", orientation),
+             heic.isEmpty() ? QImage() : testpics::seenAs(QImage(loader_.loadBytes(heic, "EIC")), orientation)},
+        };
+        for (const auto& file : files) {
+            SCOPED_TRACE(file.type);
+            if (file.bytes.isEmpty()) {
+                ADD_FAILURE() << testpics::heifEncoderMissing("heic").toStdString();
+                continue;
+            }
+            const QImage whole = loader_.loadBytes(file.bytes, QString::fromLatin1(file.type));
+            ASSERT_EQ(whole.size(), file.seen.size());
+            EXPECT_EQ(testpics::maxChannelDifference(whole, file.seen), 0);
+            // Fitted into a box, as the frame and the thumbnails ask: upright, and its natural size too.
+            QSize natural;
+            const QImage fitted = loader_.loadBytesScaled(file.bytes, QString::fromLatin1(file.type), {24, 24}, &natural);
+            EXPECT_EQ(natural, file.seen.size());
+            EXPECT_EQ(fitted.size(), file.seen.size().scaled(24, 24, Qt::KeepAspectRatio));
+        }
+    }
+}
+
+TEST_F(ImagingTest, TodaysFormatsDecodeByTheirStoredTypes) {
+    const QImage picture = testpics::ramp(64, 48);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int tolerance;
+    } cases[] = {
+        {"photo.jpeg", asJpeg(picture), 12},
+        {"scan.tiff", testpics::encode(picture, "tiff"), 0},
+        {"lossless.webp", testpics::encode(picture, "webp", 100), 0},
+        {"photo.webp", testpics::encode(picture, "webp", 90), 16},
+        {"photo.heic", testpics::encodeHeif(picture, "heic"), 16},
+        {"photo.heif", testpics::encodeHeif(picture, "heic"), 16},
+        {"photo.avif", testpics::encodeHeif(picture, "avif"), 16},
+        {"avif-in.heif", testpics::encodeHeif(picture, "avif"), 16},
+    };
+    QSignalSpy failures(&host_, &ProcessingHost::loadFailed);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty()) << testpics::heifEncoderMissing(QFileInfo(c.name).suffix() == "avif" ? "avif" : "heic").toStdString();
+        const QString name = QString::fromUtf8(c.name);
+        const QString storedType = name.right(3).toUpper();
+        EXPECT_LE(testpics::maxChannelDifference(loader_.loadBytes(c.bytes, storedType), picture), c.tolerance);
+        EXPECT_LE(testpics::maxChannelDifference(loader_.loadFile(write(name, c.bytes)), picture), c.tolerance);
+    }
+    // None of them is a converter format: nothing tells the processing host.
+    EXPECT_FALSE(host_.isCreated());
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+// ---- BMP layouts, against pixels computed from the format's definition ----
+
+namespace {
+
+// A layout of the BMP format: the info header (12: core, 40: info, 52 to 124: the versions carrying
+// masks), bits a pixel, the coding (0: plain, 3: bit fields, 6: bit fields with alpha), the masks of
+// direct-colour pixels (written for codings 3 and 6, implied for plain ones) and the row order.
+struct BmpLayout {
+    const char* what;
+    quint32 infoSize;
+    int bits;
+    quint32 coding;
+    std::array<quint32, 4> masks; // red, green, blue, alpha
+    bool topDown;
+};
+
+constexpr int kBmpWidth = 5; // rows of every depth need padding
+constexpr int kBmpHeight = 3;
+
+// The level of channel c (0..3) of pixel i in units of a channel of top levels: the top and zero for
+// the first two pixels, then levels spread over the range.
+quint32 levelOf(int i, int c, quint32 top) {
+    if (top == 0) return 0;
+    if (i == 0) return top;
+    if (i == 1) return 0;
+    return quint32((quint64(i) * 2654435761u * quint64(c + 3)) >> 7) % (top + 1);
+}
+
+// What a level shows as, 0..255: scaled to the full range, to the nearest.
+int fullRange(quint32 level, quint32 top) {
+    return int(std::lround(double(level) * 255.0 / double(top)));
+}
+
+struct BmpCase {
+    QByteArray file;
+    QImage expected;
+};
+
+// The file of the layout and the picture it holds.
+BmpCase bmpOf(const BmpLayout& layout) {
+    using namespace testpics;
+    const int w = kBmpWidth, h = kBmpHeight;
+    QImage expected(w, h, QImage::Format_ARGB32);
+    QList<QRgb> palette;
+    if (layout.bits <= 8) {
+        for (int i = 0; i < (1 << layout.bits); ++i)
+            palette.append(qRgb((i * 67 + 13) & 0xff, (i * 151 + 90) & 0xff, (i * 29 + 200) & 0xff));
+    }
+    const bool core = layout.infoSize == 12;
+
+    // Pixel rows as the picture shows them, top row first.
+    std::vector<QByteArray> rows(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        QByteArray& row = rows[std::size_t(y)];
+        quint32 packed = 0;
+        int packedBits = 0;
+        for (int x = 0; x < w; ++x) {
+            const int i = y * w + x;
+            if (layout.bits <= 8) {
+                const int index = (i * 5 + 3) % (1 << layout.bits);
+                expected.setPixel(x, y, palette[index]);
+                packed = packed << layout.bits | quint32(index);
+                packedBits += layout.bits;
+                if (packedBits == 8) {
+                    put8(row, int(packed));
+                    packed = 0;
+                    packedBits = 0;
+                }
+            } else if (layout.bits == 24) {
+                const int r = int(levelOf(i, 0, 255)), g = int(levelOf(i, 1, 255)), b = int(levelOf(i, 2, 255));
+                expected.setPixel(x, y, qRgb(r, g, b));
+                put8(row, b);
+                put8(row, g);
+                put8(row, r);
+            } else {
+                quint32 raw = 0;
+                int shown[4];
+                for (int c = 0; c < 4; ++c) {
+                    const quint32 mask = layout.masks[std::size_t(c)];
+                    const int shift = mask ? std::countr_zero(mask) : 0;
+                    const quint32 top = mask >> shift;
+                    const quint32 level = levelOf(i, c, top);
+                    raw |= level << shift;
+                    shown[c] = top == 0 ? (c == 3 ? 255 : 0) : fullRange(level, top);
+                }
+                // Bits no mask names are left to whatever the writer put there.
+                const quint32 named = layout.masks[0] | layout.masks[1] | layout.masks[2] | layout.masks[3];
+                const quint32 all = layout.bits == 32 ? 0xffffffffu : 0xffffu;
+                raw |= 0xa5a5a5a5u & all & ~named;
+                expected.setPixel(x, y, qRgba(shown[0], shown[1], shown[2], shown[3]));
+                if (layout.bits == 16)
+                    putLe16(row, int(raw));
+                else
+                    putLe32(row, raw);
+            }
+        }
+        if (packedBits > 0) put8(row, int(packed << (8 - packedBits)));
+        while (row.size() % 4 != 0)
+            put8(row, 0);
+    }
+
+    QByteArray info;
+    if (core) {
+        putLe32(info, 12);
+        putLe16(info, w);
+        putLe16(info, h);
+        putLe16(info, 1);
+        putLe16(info, layout.bits);
+    } else {
+        putLe32(info, layout.infoSize);
+        putLe32(info, quint32(w));
+        putLe32(info, quint32(layout.topDown ? -h : h));
+        putLe16(info, 1);
+        putLe16(info, layout.bits);
+        putLe32(info, layout.coding);
+        putLe32(info, quint32(rows[0].size() * h));
+        putLe32(info, 2835);
+        putLe32(info, 2835);
+        putLe32(info, 0);
+        putLe32(info, 0);
+        const bool fields = layout.coding == 3 || layout.coding == 6;
+        if (layout.infoSize >= 52) {
+            for (int c = 0; c < (layout.infoSize >= 56 ? 4 : 3); ++c)
+                putLe32(info, fields ? layout.masks[std::size_t(c)] : 0);
+        }
+        while (quint32(info.size()) < layout.infoSize)
+            put8(info, 0);
+        if (layout.infoSize == 40 && fields) {
+            for (int c = 0; c < (layout.coding == 6 ? 4 : 3); ++c)
+                putLe32(info, layout.masks[std::size_t(c)]);
+        }
+    }
+    for (const QRgb colour : palette) {
+        put8(info, qBlue(colour));
+        put8(info, qGreen(colour));
+        put8(info, qRed(colour));
+        if (!core) put8(info, 0);
+    }
+    QByteArray pixels;
+    for (int r = 0; r < h; ++r)
+        pixels += rows[std::size_t(layout.topDown ? r : h - 1 - r)];
+    QByteArray file("BM");
+    putLe32(file, quint32(14 + info.size() + pixels.size()));
+    putLe32(file, 0);
+    putLe32(file, quint32(14 + info.size()));
+    return {file + info + pixels, expected};
+}
+
+} // namespace
+
+TEST_F(ImagingTest, BmpOfEveryCommonLayoutDecodesWithinTwoLevelsOfItsDefinition) {
+    const BmpLayout layouts[] = {
+        {"24 bits from the bottom row up", 40, 24, 0, {}, false},
+        {"24 bits from the top down", 40, 24, 0, {}, true},
+        {"1 bit", 40, 1, 0, {}, false},
+        {"4 bits from the top down", 40, 4, 0, {}, true},
+        {"8 bits", 40, 8, 0, {}, false},
+        {"8 bits under the core header", 12, 8, 0, {}, false},
+        {"16 bits of 5-5-5, implied", 40, 16, 0, {0x7c00, 0x03e0, 0x001f, 0}, false},
+        {"16 bits of 5-6-5", 40, 16, 3, {0xf800, 0x07e0, 0x001f, 0}, false},
+        {"16 bits of 5-6-5 in a version 2 header, top down", 52, 16, 3, {0xf800, 0x07e0, 0x001f, 0}, true},
+        {"16 bits of 4-4-4-4 with alpha", 40, 16, 6, {0x0f00, 0x00f0, 0x000f, 0xf000}, false},
+        {"32 bits of 8-8-8, the fourth byte unused", 40, 32, 0, {0xff0000, 0xff00, 0xff, 0}, false},
+        {"32 bits of 8-8-8-8 in a version 3 header", 56, 32, 3, {0xff0000, 0xff00, 0xff, 0xff000000}, false},
+        {"32 bits of 10-10-10-2 in a version 4 header", 108, 32, 3,
+         {0x3ff00000, 0x000ffc00, 0x000003ff, 0xc0000000}, false},
+        {"32 bits of 7-1-8-7 in a version 5 header, top down", 124, 32, 3,
+         {0x7f000000, 0x00800000, 0x007f8000, 0x00007f00}, true},
+        {"32 bits, masks in the order blue, green, red", 40, 32, 3, {0xff, 0xff00, 0xff0000, 0}, false},
+    };
+    for (const BmpLayout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        const BmpCase bmp = bmpOf(layout);
+        const QImage whole = loader_.loadBytes(bmp.file, QStringLiteral("BMP"));
+        ASSERT_EQ(whole.size(), bmp.expected.size());
+        EXPECT_LE(testpics::maxChannelDifference(whole, bmp.expected), 2);
+        // The frame and the thumbnails take it too, at its own size.
+        QSize natural;
+        EXPECT_FALSE(loader_.loadBytesScaled(bmp.file, QStringLiteral("DIB"), {2, 2}, &natural).isNull());
+        EXPECT_EQ(natural, QSize(kBmpWidth, kBmpHeight));
+    }
+}
+
+TEST_F(ImagingTest, BmpOfALayoutNoWriterMakesIsRefused) {
+    const auto patched = [](const BmpLayout& layout, const std::function<void(QByteArray&)>& change) {
+        QByteArray file = bmpOf(layout).file;
+        change(file);
+        return file;
+    };
+    const BmpLayout fields{"", 40, 32, 3, {0xff0000, 0xff00, 0xff, 0}, false};
+    const BmpLayout plain{"", 40, 24, 0, {}, false};
+    const struct {
+        const char* what;
+        QByteArray file;
+    } cases[] = {
+        {"a mask with a hole", patched(fields, [](QByteArray& f) { f[54] = char(0x0f); })},
+        {"a mask wider than the pixel", patched({"", 40, 16, 3, {0xf800, 0x07e0, 0x001f, 0}, false},
+                                                [](QByteArray& f) { f[56] = char(0x01); })},
+        {"rows cut off", bmpOf(plain).file.chopped(20)},
+        {"a coding of JPEG inside", patched(plain, [](QByteArray& f) { f[30] = 4; })},
+        {"run-length rows from the top down", patched({"", 40, 8, 0, {}, true}, [](QByteArray& f) { f[30] = 1; })},
+        {"no width", patched(plain, [](QByteArray& f) { f[18] = f[19] = 0; })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(loader_.loadBytes(c.file, QStringLiteral("BMP")).isNull());
+    }
+}
+
+TEST_F(ImagingTest, PcxOfEveryDepthAndPlaneCountDecodes) {
+    const QImage blocks = testpics::blocks(37, 23);
+    QImage translucentBlocks = blocks.convertToFormat(QImage::Format_ARGB32);
+    translucentBlocks.setPixel(5, 5, qRgba(10, 20, 30, 40));
+    const struct {
+        const char* what;
+        QImage source;
+        int bits;
+        int planes;
+        Reduction expected;
+    } cases[] = {
+        {"24-bit", testpics::pattern(37, 23), 8, 3, unchanged},
+        {"32-bit with alpha", translucentBlocks, 8, 4, unchanged},
+        {"256 colours", blocks, 8, 1, unchanged},
+        {"16 colours packed", blocks, 4, 1, unchanged},
+        {"16 colours in four planes", blocks, 1, 4, unchanged},
+        {"4 colours", testpics::toBilevel(blocks), 2, 1, unchanged},
+        {"black and white", testpics::toBilevel(blocks), 1, 1, unchanged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = testpics::encodePcxPlanes(c.source, c.bits, c.planes);
+        const QImage image = loader_.loadBytes(bytes, QStringLiteral("PCX"));
+        EXPECT_EQ(testpics::maxChannelDifference(image, c.expected(c.source)), 0);
+        // Cut short in its rows, the picture is refused rather than shown half.
+        EXPECT_TRUE(loader_.loadBytes(bytes.left(128 + 8), QStringLiteral("PCX")).isNull());
+    }
+}
+
+TEST(JpegStructure, CountsWhatAProgressiveDecodeHoldsBesidesThePicture) {
+    QByteArray progressive;
+    QBuffer buffer(&progressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(testpics::pattern(32, 32));
+    // Qt writes 4:2:0: the luminance sampled 2 x 2, each colour 1 x 1.
+    const qsizetype frame = progressive.indexOf("\xff\xc2");
+    ASSERT_GT(frame, 0);
+    ASSERT_EQ(uchar(progressive[frame + 10 + 1]), 0x22);
+    QByteArray fullColour = progressive;
+    fullColour[frame + 10 + 1] = 0x11;
+    QByteArray grey = progressive;
+    grey[frame + 9] = 1;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int bytesPerPixel;
+    } cases[] = {
+        {"baseline", asJpeg(testpics::pattern(32, 32)), 0},
+        {"progressive 4:2:0", progressive, 3},
+        {"progressive 4:4:4", fullColour, 6},
+        {"progressive grey", grey, 2},
+        {"cut before its frame", progressive.left(frame + 4), 0},
+        {"not a JPEG", asPng(testpics::pattern(4, 4)), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(imaging::jpegCoefficientBytesPerPixel(c.bytes), c.bytesPerPixel);
+    }
+    // So a few kilobytes that declare a progressive picture of 10600 x 10600 are refused before any
+    // coefficient is laid out, while a baseline one of the same size would fit the cap.
+    const QSize huge(10600, 10600);
+    EXPECT_TRUE(imaging::fitsDecodeCap(huge, 4));
+    EXPECT_FALSE(imaging::fitsDecodeCap(huge, 4 + 3));
 }
 
 TEST(EncodeJpeg, ClampsQualityAndDecodesBack) {
@@ -659,10 +1081,15 @@ TEST(EncodeJpeg, ClampsQualityAndDecodesBack) {
     EXPECT_TRUE(imaging::encodeJpeg(QImage(), 80).isEmpty());
 }
 
-TEST_F(ImagingTest, ConvertFileToJpegBytesInMemory) {
+TEST_F(ImagingTest, ConvertBytesToJpegInMemory) {
     const QImage source = testpics::ramp(64, 48);
     const QString bmp = write("scan.bmp", asBmp(source));
-    const std::optional<QByteArray> jpeg = imaging::convertFileToJpegBytes(bmp, 90);
+    const auto convert = [this](const QString& file) {
+        QFile f(file);
+        return imaging::convertBytesToJpeg(loader_, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(),
+                                           file, 90);
+    };
+    const std::optional<QByteArray> jpeg = convert(bmp);
     ASSERT_TRUE(jpeg);
     EXPECT_EQ(*jpeg, imaging::encodeJpeg(source, 90));
     EXPECT_LE(testpics::maxChannelDifference(QImage::fromData(*jpeg, "JPEG"), source), 12);
@@ -678,7 +1105,7 @@ TEST_F(ImagingTest, ConvertFileToJpegBytesInMemory) {
     };
     for (const auto& c : failures) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(imaging::convertFileToJpegBytes(c.source, 90));
+        EXPECT_FALSE(convert(c.source));
     }
     // Everything happened in memory: the folder holds only what the test wrote.
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files),
@@ -729,7 +1156,7 @@ TEST_F(ImagingTest, ConvertToJpegRoundTrips) {
     const QImage source = testpics::ramp(64, 48);
     const QString bmp = write("scan.bmp", asBmp(source));
     const QString jpg = path("scan.jpg");
-    ASSERT_TRUE(imaging::convertToJpeg(bmp, jpg, 90));
+    ASSERT_TRUE(imaging::convertToJpeg(loader_, bmp, jpg, 90));
 
     QFile written(jpg);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -741,7 +1168,7 @@ TEST_F(ImagingTest, ConvertToJpegClampsQuality) {
     const QString bmp = write("scan.bmp", asBmp(testpics::pattern(64, 48)));
     auto bytesAt = [&](int quality) {
         const QString out = path(QStringLiteral("q%1.jpg").arg(quality));
-        EXPECT_TRUE(imaging::convertToJpeg(bmp, out, quality));
+        EXPECT_TRUE(imaging::convertToJpeg(loader_, bmp, out, quality));
         QFile f(out);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
@@ -774,7 +1201,7 @@ TEST_F(ImagingTest, ConvertToJpegFailsWithoutLeavingAFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(imaging::convertToJpeg(c.source, c.destination, 80));
+        EXPECT_FALSE(imaging::convertToJpeg(loader_, c.source, c.destination, 80));
         EXPECT_FALSE(QFile::exists(c.destination));
     }
     EXPECT_FALSE(imaging::saveJpeg(QImage(), path("null.jpg"), 80));

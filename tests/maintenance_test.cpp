@@ -149,6 +149,7 @@ enum Stored { None, Hashed, Plain };
 
 // Every way a confirm can go, from the stored password and the two boxes.
 TEST(PasswordWindow, ConfirmSetsChangesRemovesOrRefuses) {
+    FILE_STORE_ONLY("a collection without a password (one on a server always has one: server_program_test)");
     const QString kRefused = "Invalid Current Password";
     const struct {
         const char* what;
@@ -231,6 +232,7 @@ TEST(PasswordWindow, ConfirmSetsChangesRemovesOrRefuses) {
 }
 
 TEST(PasswordWindow, CancelChangesNothing) {
+    FILE_STORE_ONLY("a collection without a password (one on a server always has one: server_program_test)");
     TestProgram program;
     program.start();
     PasswordWindow p(program);
@@ -245,6 +247,7 @@ TEST(PasswordWindow, CancelChangesNothing) {
 
 // The pause before saving shows the hourglass; afterwards the pointer is the window's usual one.
 TEST(PasswordWindow, HourglassDuringThePause) {
+    FILE_STORE_ONLY("a collection without a password (one on a server always has one: server_program_test)");
     TestProgram program;
     program.start();
     PasswordWindow p(program);
@@ -259,9 +262,10 @@ TEST(PasswordWindow, HourglassDuringThePause) {
 
 // A save the database refuses is reported; the window stays as it was and nothing is left pending.
 TEST(PasswordWindow, RefusedSaveShowsTheDescriptionAndStaysInEntry) {
+    FILE_STORE_ONLY("a collection without a password (one on a server always has one: server_program_test)");
     TestProgram program;
     db::Statement(
-        *program.openPictureDb(),
+        *program.openPictureFile(),
         "CREATE TRIGGER refuse_options BEFORE UPDATE ON Options BEGIN SELECT RAISE(ABORT, 'the disk is "
         "full'); END")
         .step();
@@ -290,6 +294,7 @@ void endProgram(TestProgram& program) {
 // The next start asks for the new password; after it is removed, for none. A reload in the same
 // run never asks.
 TEST(PasswordWindow, NextStartAsksForTheNewPasswordAndAfterRemovalForNone) {
+    FILE_STORE_ONLY("a collection without a password (one on a server always has one: server_program_test)");
     TestProgram program;
     program.start();
     {
@@ -308,11 +313,11 @@ TEST(PasswordWindow, NextStartAsksForTheNewPasswordAndAfterRemovalForNone) {
     program.start();
     Form3* prompt = program.module().passwordPrompt();
     ASSERT_NE(prompt, nullptr);
-    EXPECT_FALSE(program.form().isVisible());
+    EXPECT_EQ(program.module().mainWindow(), nullptr);
     QLineEdit* typed = prompt->findChild<QLineEdit*>("Text1");
     typed->setText("kept secret");
     prompt->Command1_Click();
-    EXPECT_FALSE(program.form().isVisible());
+    EXPECT_EQ(program.module().mainWindow(), nullptr);
     typed->setText("Kept Secret");
     prompt->Command1_Click();
     ASSERT_TRUE(program.form().isVisible());
@@ -477,13 +482,14 @@ void expectCompactionWindowLook(Form2& w) {
 }
 
 TEST(Compaction, KeepsEveryRecordAndBringsTheMainWindowBackWithoutAPrompt) {
+    FILE_STORE_ONLY("compaction into a copy of the file (on a server the server's VACUUM: server_program_test)");
     CompactionFixture f;
     TestProgram& program = f.program;
     ASSERT_EQ(listed(program), f.carNames());
     const qint64 sizeBefore = QFileInfo(f.pictureDb()).size();
     QStringList before;
     {
-        auto conn = program.openPictureDb();
+        auto conn = program.openPictureFile();
         before = contents(*conn);
     }
     const QByteArray settingsBefore = fileBytes(db::files::settingsDatabasePath(program.folder()));
@@ -519,7 +525,7 @@ TEST(Compaction, KeepsEveryRecordAndBringsTheMainWindowBackWithoutAPrompt) {
     EXPECT_FALSE(QFileInfo::exists(f.copy()));
     EXPECT_LT(QFileInfo(f.pictureDb()).size(), sizeBefore);
     {
-        auto conn = program.openPictureDb();
+        auto conn = program.openPictureFile();
         EXPECT_EQ(contents(*conn), before);
     }
     EXPECT_EQ(fileBytes(db::files::settingsDatabasePath(program.folder())), settingsBefore);
@@ -536,6 +542,7 @@ TEST(Compaction, KeepsEveryRecordAndBringsTheMainWindowBackWithoutAPrompt) {
 // A failure of the work and a disk too full to start it: each is reported, the old file stays as
 // it was, and the main window still comes back.
 TEST(Compaction, FailuresAreReportedAndTheOldFileStays) {
+    FILE_STORE_ONLY("compaction into a copy of the file (on a server the server's VACUUM: server_program_test)");
     const struct {
         const char* what;
         db::CompactionProbe probe;
@@ -578,6 +585,7 @@ TEST(Compaction, FailuresAreReportedAndTheOldFileStays) {
 // The program killed while the compaction window shows, seen from outside: whenever it dies, the
 // next start opens every picture and leaves no compacted copy behind.
 TEST(Compaction, KilledWhileTheWindowShowsTheNextStartOpensEveryPicture) {
+    FILE_STORE_ONLY("compaction into a copy of the file (on a server the server's VACUUM: server_program_test)");
     const auto runChild = [](const QString& folder, long killAt) {
         auto child = std::make_unique<QProcess>();
         child->start(QStringLiteral(MAINTENANCE_CHILD), {folder, QString::number(killAt)});
@@ -590,7 +598,7 @@ TEST(Compaction, KilledWhileTheWindowShowsTheNextStartOpensEveryPicture) {
             pictures << testpics::encode(testpics::pattern(200 + 10 * i, 150), "png");
             program.addPicture(QStringLiteral("picture %1").arg(i), pictures.back(), "PNG");
         }
-        db::Statement(*program.openPictureDb(), "DELETE FROM Pictures WHERE PhotoDescription = 'picture 4'")
+        db::Statement(*program.openPictureFile(), "DELETE FROM Pictures WHERE PhotoDescription = 'picture 4'")
             .step();
         pictures.removeLast();
     };

@@ -2,6 +2,7 @@
 // first start, and refusals of folders that cannot serve.
 #include "support/fakes.h"
 #include "support/qt_printers.h"
+#include "support/test_program.h"
 
 #include "app/command_line.h"
 #include "app/module1.h"
@@ -216,7 +217,7 @@ TEST(CommandLine, WhatARunDoesBeforeItOpensAWindow) {
         {{"--show-folder", "--folder", dir.path()}, Kind::Answer, 0, dir.path() + "\n"},
         // A misused command line: the problem and the usage on the terminal, never a box.
         {{"--folder"}, Kind::Usage, StartPlan::kUsage, "--folder needs a folder"},
-        {{"--folder="}, Kind::Usage, StartPlan::kUsage, "Usage: corvanta [--folder FOLDER]"},
+        {{"--folder="}, Kind::Usage, StartPlan::kUsage, "Usage: corvanta [--folder FOLDER | --server URL]"},
         {{"--folder", dir.path(), "--folder", dir.path()}, Kind::Usage, StartPlan::kUsage, "more than once"},
         {{"--folder", missing},
          Kind::Refuse,
@@ -227,6 +228,18 @@ TEST(CommandLine, WhatARunDoesBeforeItOpensAWindow) {
          Kind::Refuse,
          StartPlan::kUnusableFolder,
          "is a file, not a folder"},
+        // A collection on a server: this desk's own files lie in a folder named after it.
+        {{"--server", "postgresql://db.example.org/pictures"}, Kind::Run, 0, data + "/Servers/pictures@db.example.org"},
+        {{"--server=postgresql://anna:pw@db.example.org:6543/x"}, Kind::Run, 0, data + "/Servers/x@db.example.org-6543"},
+        {{"--show-folder", "--server", "postgresql://h/p"}, Kind::Answer, 0, data + "/Servers/p@h\n"},
+        {{"--server"}, Kind::Usage, StartPlan::kUsage, "--server needs the server's address"},
+        {{"--server", "postgresql://h/a", "--server", "postgresql://h/b"}, Kind::Usage, StartPlan::kUsage,
+         "more than once"},
+        {{"--server", "postgresql://h/a", "--folder", dir.path()}, Kind::Usage, StartPlan::kUsage,
+         "give one of them"},
+        {{"--server", "db.example.org"}, Kind::Refuse, StartPlan::kUnusableServer, "The server address is not valid"},
+        {{"--server", "postgresql://h/db?bogus=1"}, Kind::Refuse, StartPlan::kUnusableServer,
+         "The server address is not valid"},
     };
     for (const auto& c : cases) {
         const StartPlan plan = planStart(c.arguments, exe.path(), data);
@@ -238,6 +251,15 @@ TEST(CommandLine, WhatARunDoesBeforeItOpensAWindow) {
         else
             EXPECT_TRUE(plan.text.contains(c.textHas)) << what << ": " << plan.text.toStdString();
     }
+    // A server in the user's configuration is the collection unless an option names another.
+    const QString configured = QStringLiteral("postgresql://db.example.org/shared");
+    EXPECT_EQ(planStart({}, exe.path(), data, configured).serverUrl, configured);
+    EXPECT_EQ(planStart({}, exe.path(), data, configured).choice.folder, data + "/Servers/shared@db.example.org");
+    EXPECT_FALSE(planStart({"--folder", dir.path()}, exe.path(), data, configured).serverUrl);
+    EXPECT_EQ(planStart({"--server", "postgresql://other/x"}, exe.path(), data, configured).serverUrl,
+              QStringLiteral("postgresql://other/x"));
+    EXPECT_EQ(planStart({}, exe.path(), data, QStringLiteral("pictures")).kind, Kind::Refuse)
+        << "a configured address that is no URL is refused too";
     // What is not ours is left for Qt, in order; what Qt leaves is refused after it has started.
     EXPECT_EQ(parseCommandLine({"-platform", "offscreen", "--folder=x", "--bogus"}).passedOn,
               QStringList({"-platform", "offscreen", "--bogus"}));
@@ -286,7 +308,7 @@ TEST(ProgramBinary, AnswersAndRefusalsOnTheTerminalCreateNothing) {
         int exitCode;
         QString out, err; // contained in stdout, stderr; an empty text means none at all
     } cases[] = {
-        {{"--help"}, 0, "Usage: corvanta [--folder FOLDER]", {}},
+        {{"--help"}, 0, "Usage: corvanta [--folder FOLDER | --server URL]", {}},
         {{"--version"}, 0, QStringLiteral("corvanta %1\n").arg(CORVANTA_TEST_VERSION), {}},
         // No database beside the program: the user's data folder.
         {{"--show-folder"}, 0, home.dataFolder() + "\n", {}},
@@ -298,12 +320,16 @@ TEST(ProgramBinary, AnswersAndRefusalsOnTheTerminalCreateNothing) {
         {{"--folder"},
          2,
          {},
-         "corvanta: --folder needs a folder: --folder FOLDER.\n\nUsage: corvanta [--folder FOLDER]"},
+         "corvanta: --folder needs a folder: --folder FOLDER.\n\nUsage: corvanta [--folder FOLDER | --server URL]"},
+        {{"--server", "db.example.org/pictures"}, 3, {}, "corvanta: The server address is not valid"},
+        // No display: a misused command line still gets its usage, a run its reason, and Qt no start.
+        {{"--bogus"}, 2, {}, "corvanta: Unknown argument \"--bogus\".\n\nUsage: corvanta [--folder FOLDER | --server URL]"},
+        {{"--folder", dir.path()}, 1, {}, "corvanta: There is no display to show the windows on"},
         // Past Qt's start: Qt takes its own options, the rest is refused with the usage.
         {{"-platform", "offscreen", "--bogus"},
          2,
          {},
-         "corvanta: Unknown argument \"--bogus\".\n\nUsage: corvanta [--folder FOLDER]"},
+         "corvanta: Unknown argument \"--bogus\".\n\nUsage: corvanta [--folder FOLDER | --server URL]"},
     };
     const QMap<QString, QByteArray> homeBefore = tree(home.path()), dirBefore = tree(dir.path());
     for (const auto& c : cases) {
@@ -441,14 +467,18 @@ TEST(ScriptsRun, FirstStartCreatesTheCollectionOnceAndLaterStartsKeepIt) {
         EXPECT_TRUE(first.out.contains("created an empty picture database")) << first.out.toStdString();
         EXPECT_EQ(
             (QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)).toInt(), 0);
-        // An empty picture database under the built-in keys: corvanta-check reads it through.
+        // An empty picture database under a key of its own: corvanta-check reads it through.
         const Finished check = run(QStringLiteral(CHECK_PATH), {folder}, env);
         EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+        EXPECT_EQ(fileMode(folder), 0700);
+        for (const QString& file : {db::files::pictureDatabasePath(folder), db::files::keyFilePath(folder)})
+            EXPECT_EQ(fileMode(file), 0600) << file.toStdString();
 
-        // The folder and its database, and nothing else.
+        // The folder, its database and key, and nothing else.
         const QString root = xdg ? xdgDir.path() : home.path();
-        EXPECT_EQ(tree(root).keys(), xdg ? QStringList({"Corvanta", "Corvanta/Corvanta.mdb"})
+        EXPECT_EQ(tree(root).keys(), xdg ? QStringList({"Corvanta", "Corvanta/Corvanta.key", "Corvanta/Corvanta.mdb"})
                                          : QStringList({".local", ".local/share", ".local/share/Corvanta",
+                                                        ".local/share/Corvanta/Corvanta.key",
                                                         ".local/share/Corvanta/Corvanta.mdb"}));
 
         // What the program makes of the folder stays, and a second start creates nothing.

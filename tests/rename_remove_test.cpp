@@ -44,7 +44,7 @@ class Commands : public ::testing::Test {
     QStringList items() { return comboItems(list().combo()); }
     // Names in the database, in the order they were added.
     QStringList storedNames() {
-        db::RecordSet all(program.session().Adodc3().connection(), db::RecordSource::pictures(false));
+        db::RecordSet all(program.session().Adodc3().store(), db::RecordSource::pictures(false));
         QStringList out;
         for (int p = 1; p <= all.recordCount(); ++p)
             out << all.nameAt(p);
@@ -132,6 +132,20 @@ TEST_F(Commands, RenameToAnotherPicturesNameRefusedAndLaterMovesWork) {
     EXPECT_EQ(list().listIndex(), 1);
 }
 
+// A name that differs from another picture's only in how its characters were composed is that name;
+// a picture may take its own name in another composition.
+TEST_F(Commands, RenameToAnotherPicturesNameInAnotherCompositionRefused) {
+    start({QStringLiteral("Café"), QStringLiteral("Beta")});
+    rename(1, QStringLiteral("CAFE\u0301"));
+    ASSERT_EQ(program.dialogs.messages.size(), 2u);
+    EXPECT_EQ(program.dialogs.messages[0].text, QStringLiteral("Error#6: ") + program.dialogs.messages[1].text);
+    EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("Café"), QStringLiteral("Beta")}));
+    program.dialogs.clear();
+    rename(0, QStringLiteral("cafe\u0301"));
+    EXPECT_TRUE(program.dialogs.messages.empty());
+    EXPECT_EQ(storedNames(), (QStringList{QStringLiteral("cafe\u0301"), QStringLiteral("Beta")}));
+}
+
 struct RemoveRow {
     const char* label;
     int count;
@@ -214,9 +228,10 @@ TEST_F(Commands, RemoveShowsTheWaitCursorWhileDeleting) {
 
 // A removal the database refuses (another program holds the file) is told, and the picture stays.
 TEST_F(Commands, ARefusedRemovalIsTold) {
+    FILE_STORE_ONLY("another program holding the file's lock");
     start({"A", "B"});
     list().setListIndex(1);
-    const auto holder = program.openPictureDb();
+    const auto holder = program.openPictureFile();
     // Taken while the question is open: the removal then waits for the lock, and gives up.
     program.dialogs.onMessage = [&](const FakeDialogs::Message& m) {
         if (m.buttons == MsgButtons::YesNo) holder->exec("BEGIN EXCLUSIVE");

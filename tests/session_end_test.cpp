@@ -8,6 +8,7 @@
 #include "app/picture_list_part.h"
 #include "db/data_control.h"
 #include "db/database_files.h"
+#include "db/key_file.h"
 #include "db/record_set.h"
 #include "maintenance/compaction_window.h"
 #include "pictures/picture_commands.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -91,6 +91,7 @@ class Running {
 // The program binary itself, ended by each signal as the desktop, a terminal or a user sends it:
 // exit status 0, the lock released, the private runtime folder gone.
 TEST(SessionEnd, EachSignalEndsTheProgramBinaryCleanly) {
+    FILE_STORE_ONLY("the program binary started on a folder");
     for (const int number : EndRequests::kSignals) {
         SCOPED_TRACE(number);
         // A signal ignored here (run under nohup) stays ignored in the program, as it should.
@@ -113,6 +114,7 @@ TEST(SessionEnd, EachSignalEndsTheProgramBinaryCleanly) {
 // A start that fails ends with a non-zero status after its message, also when the end of the session
 // closes that message: a launcher, a script or a backup job sees the failure.
 TEST(SessionEnd, AFailedStartOfTheProgramBinaryEndsNonZero) {
+    FILE_STORE_ONLY("the program binary started on a folder");
     const struct {
         const char* label;
         std::function<void(TestProgram&)> spoil;
@@ -121,12 +123,15 @@ TEST(SessionEnd, AFailedStartOfTheProgramBinaryEndsNonZero) {
         {"no picture database",
          [](TestProgram& p) { QFile::remove(db::files::pictureDatabasePath(p.folder())); },
          "Could not find file"},
-        {"a wrong key",
+        {"another collection's key",
          [](TestProgram& p) {
-             QSettings(db::files::keySettingsPath(p.folder()), QSettings::IniFormat)
-                 .setValue(QStringLiteral("Database/PictureKey"), QStringLiteral("not the key"));
+             db::KeyFile::withOpenKey(db::CollectionKey::generate()).write(p.folder());
          },
-         "Not a valid password"},
+         "Corvanta.mdb"},
+        {"a key file that is none", [](TestProgram& p) {
+             testpics::writeFile(db::files::keyFilePath(p.folder()), QByteArray(100, 'x'));
+         },
+         "Corvanta.key"},
         {"a settings file that is no database",
          [](TestProgram& p) {
              testpics::writeFile(db::files::settingsDatabasePath(p.folder()), QByteArray(5000, 'x'));
@@ -150,6 +155,7 @@ TEST(SessionEnd, AFailedStartOfTheProgramBinaryEndsNonZero) {
 
 // Text typed into Description and not saved is in the database after SIGTERM.
 TEST(SessionEnd, APendingEditIsSaved) {
+    FILE_STORE_ONLY("the program binary started on a folder");
     TestProgram program;
     program.addPicture(QStringLiteral("Garden"), kPng, QStringLiteral("PNG"));
     RuntimeFolder runtime;
@@ -166,6 +172,7 @@ TEST(SessionEnd, APendingEditIsSaved) {
 // The editor's decrypted copy lies in a private folder of the runtime folder, never in the program
 // folder, and goes with the program.
 TEST(SessionEnd, TheEditorsCopyIsRemoved) {
+    FILE_STORE_ONLY("the program binary started on a folder");
     TestProgram program;
     program.addPicture(QStringLiteral("Garden"), kPng, QStringLiteral("PNG"));
     RuntimeFolder runtime;
@@ -192,6 +199,7 @@ TEST(SessionEnd, TheEditorsCopyIsRemoved) {
 // The browser pane's engine, once started in the process, leaves the end to the program: SIGTERM
 // still ends it cleanly, the pane's copy removed with the rest.
 TEST(SessionEnd, EndsCleanlyWithTheBrowserPaneOpen) {
+    FILE_STORE_ONLY("the program binary started on a folder");
     TestProgram program;
     program.addPicture(QStringLiteral("Garden"), kPng, QStringLiteral("PNG"));
     RuntimeFolder runtime;
@@ -205,6 +213,7 @@ TEST(SessionEnd, EndsCleanlyWithTheBrowserPaneOpen) {
 
 // A box that waits for an answer is closed as if cancelled: Remove's question then removes nothing.
 TEST(SessionEnd, ABoxThatWaitsIsClosedAndTheProgramEnds) {
+    FILE_STORE_ONLY("the program binary started on a folder");
     TestProgram program;
     program.addPicture(QStringLiteral("Garden"), kPng, QStringLiteral("PNG"));
     RuntimeFolder runtime;

@@ -12,7 +12,7 @@
 #include "db/connection.h"
 #include "db/data_control.h"
 #include "db/database_files.h"
-#include "db/settings_database.h"
+#include "db/key_file.h"
 #include "db/statement.h"
 
 #include <QApplication>
@@ -29,22 +29,9 @@
 
 #include <functional>
 
-// The template resource lives in a static library; its initialiser is a global-namespace function.
-static QByteArray templateBytes() {
-    Q_INIT_RESOURCE(db_template);
-    QFile f(QStringLiteral(":/db/template.mdb"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 namespace {
 
 const QString kEnded = QStringLiteral("Error Encountered. Program Ended.");
-
-// The settings database as a first start writes it.
-void writeSettings(const TestProgram& program) {
-    db::writeSettingsDatabaseIfMissing(db::files::settingsDatabasePath(program.folder()), templateBytes(),
-                                       TestProgram::settingsKey());
-}
 
 QMap<QString, QByteArray> snapshot(const QString& folder) {
     QMap<QString, QByteArray> files;
@@ -56,7 +43,7 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
     return files;
 }
 
-QString optionCell(const std::shared_ptr<db::Connection>& conn, int ordinal) {
+QString optionCell(const std::shared_ptr<db::Store>& conn, int ordinal) {
     db::RecordSet rs(conn, db::RecordSource::options());
     rs.setAbsolutePosition(1);
     return rs.value(ordinal).toString();
@@ -128,7 +115,7 @@ TEST(Startup, SettingsAreAppliedAndEmptyCellsFilled) {
     };
     for (const auto& r : rows) {
         TestProgram program;
-        writeSettings(program);
+        program.writeSettingsDatabase();
         program.setSetting(3, r.sort);
         program.setSetting(4, r.compress);
         program.setSetting(5, r.width);
@@ -149,13 +136,14 @@ TEST(Startup, SettingsAreAppliedAndEmptyCellsFilled) {
 }
 
 TEST(Startup, PasswordShowsOnlyThePromptUntilTheRightOneIsTyped) {
+    FILE_STORE_ONLY("the password record a folder's collection checks (a server's: server_program_test)");
     TestProgram program;
     const QString stored = user_password::hash("Secret");
     program.setPictureOption(2, stored);
     program.start();
     Form3& form3 = prompt(program);
     EXPECT_TRUE(form3.isVisible());
-    EXPECT_FALSE(program.form().isVisible());
+    EXPECT_EQ(program.module().mainWindow(), nullptr);
     EXPECT_EQ(form3.windowTitle(), "DataBase Password");
     EXPECT_EQ(form3.size(), QSize(px(5760), px(2220)));
     EXPECT_EQ(text1(program).echoMode(), QLineEdit::Password);
@@ -183,7 +171,7 @@ TEST(Startup, PasswordShowsOnlyThePromptUntilTheRightOneIsTyped) {
     typePassword(program, "secret");
     EXPECT_EQ(box.displayText(), QStringLiteral("******"));
     EXPECT_TRUE(prompt(program).isVisible());
-    EXPECT_FALSE(program.form().isVisible());
+    EXPECT_EQ(program.module().mainWindow(), nullptr);
 
     // Enter accepts, as Command1 does.
     typePassword(program, "Secret");
@@ -194,15 +182,20 @@ TEST(Startup, PasswordShowsOnlyThePromptUntilTheRightOneIsTyped) {
     EXPECT_EQ(optionCell(program.openPictureDb(), 2), stored);
     EXPECT_TRUE(program.dialogs.messages.empty());
     EXPECT_TRUE(program.exitCodes().empty());
+    // The record said a password was set while the key lay open: now the password seals the key.
+    ASSERT_TRUE(db::KeyFile::read(program.folder())->needsPassword());
+    EXPECT_FALSE(db::KeyFile::read(program.folder())->unlock(db::normalisedPassword("secret")).has_value());
+    EXPECT_TRUE(db::KeyFile::read(program.folder())->unlock(db::normalisedPassword("Secret")).has_value());
 }
 
 TEST(Startup, PlainPasswordOfAnOlderFileIsReplacedByItsHash) {
+    FILE_STORE_ONLY("a plain password an older file kept");
     TestProgram program;
     program.setPictureOption(2, "Open Sesame");
     program.start();
     typePassword(program, "open sesame");
     clickButton(program, "Command1");
-    EXPECT_FALSE(program.form().isVisible());
+    EXPECT_EQ(program.module().mainWindow(), nullptr);
     EXPECT_EQ(optionCell(program.openPictureDb(), 2), "Open Sesame");
 
     typePassword(program, "Open Sesame");
@@ -224,11 +217,11 @@ TEST(Startup, PlainPasswordOfAnOlderFileIsReplacedByItsHash) {
 
 TEST(Startup, ReloadingTheMainWindowDoesNotAskAgain) {
     TestProgram program;
-    program.setPictureOption(2, user_password::hash("pw"));
+    const QString password = program.requirePassword();
     for (const char* name : {"one", "two", "three"})
         program.addPicture(name, "x", "JPG");
     program.start();
-    typePassword(program, "pw");
+    typePassword(program, password);
     clickButton(program, "Command1");
     ASSERT_TRUE(program.form().isVisible());
 
@@ -261,7 +254,7 @@ TEST(Startup, EndingDeletesTheTemporaryFiles) {
     const QStringList kept = {"Keep.txt", "MyTmpPic.jpg", "Help.mht.bak"};
     for (const auto& w : ways) {
         TestProgram program;
-        if (w.password) program.setPictureOption(2, user_password::hash("pw"));
+        if (w.password) program.requirePassword();
         for (const QString& name : temporary + kept)
             ASSERT_TRUE(testpics::writeFile(program.path(name), name.toUtf8()));
         program.start();
@@ -292,6 +285,16 @@ TEST(Startup, LeftoverCompactedCopyIsRemoved) {
 // Every failure of the load ends the program with one message and leaves every file as it was;
 // the program never creates a picture database.
 namespace {
+// Every key of the test collections in the forms a log could show it.
+QStringList loggableKeys() {
+    QStringList out{TestProgram::olderPictureKey(), TestProgram::olderSettingsKey(), QStringLiteral("not the key")};
+    for (const db::DatabaseKey* key : {&TestProgram::pictureKey(), &TestProgram::settingsKey()}) {
+        const db::GuardedBytes digits = key->hexDigits();
+        const db::GuardedBytes::Read r(digits);
+        out << QString::fromLatin1(r.chars(), qsizetype(r.size()));
+    }
+    return out;
+}
 QString* gLog = nullptr;
 // What the program logs while work runs.
 QString capturedLog(const std::function<void()>& work) {
@@ -309,6 +312,7 @@ QString capturedLog(const std::function<void()>& work) {
 } // namespace
 
 TEST(Startup, LoadFailuresEndTheProgramAndChangeNoFile) {
+    FILE_STORE_ONLY("damaged and missing files (a server's failures: server_program_test)");
     const auto replacePictureDb = [](const QByteArray& bytes) {
         return [bytes](TestProgram& p) {
             ASSERT_TRUE(QFile::remove(db::files::pictureDatabasePath(p.folder())));
@@ -321,20 +325,48 @@ TEST(Startup, LoadFailuresEndTheProgramAndChangeNoFile) {
     // What the log must say, so the failures can be told apart while the user sees one message.
     const QString missing = QStringLiteral("Could not find file");
     const QString notDatabase = QStringLiteral("Not a valid password, or not a database file.");
+    // The key file's bytes, changed by edit.
+    const auto editKeyFile = [](std::function<void(QByteArray&)> edit) {
+        return [edit](TestProgram& p) {
+            QFile f(db::files::keyFilePath(p.folder()));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            edit(bytes);
+            ASSERT_TRUE(f.resize(0));
+            f.write(bytes);
+        };
+    };
+    const QString keyFile = QStringLiteral("Corvanta.key");
+    using Keys = TestProgram::Keys;
     const struct {
         const char* what;
         std::function<void(TestProgram&)> damage;
         QStringList logged;
+        Keys keys = Keys::Own;
     } failures[] = {
         {"picture database missing",
          [](TestProgram& p) { ASSERT_TRUE(QFile::remove(db::files::pictureDatabasePath(p.folder()))); },
          {missing, "Corvanta.mdb"}},
-        {"wrong key",
+        {"wrong key of an older collection",
          [](TestProgram& p) {
              QSettings ini(db::files::keySettingsPath(p.folder()), QSettings::IniFormat);
              ini.setValue(QStringLiteral("Database/PictureKey"), QStringLiteral("not the key"));
          },
-         {notDatabase, "Corvanta.mdb"}},
+         {notDatabase, "Corvanta.mdb"},
+         Keys::Older},
+        {"key file of another collection",
+         [](TestProgram& p) { db::KeyFile::withOpenKey(db::CollectionKey::generate()).write(p.folder()); },
+         {keyFile, "another collection", notDatabase}},
+        {"damaged key file", editKeyFile([](QByteArray& b) { b[20] = char(b[20] ^ 1); }),
+         {keyFile, "damaged"}},
+        {"truncated key file", editKeyFile([](QByteArray& b) { b.chop(1); }), {keyFile, "truncated"}},
+        {"empty key file", editKeyFile([](QByteArray& b) { b.clear(); }), {keyFile, "not a Corvanta key file"}},
+        {"foreign key file", editKeyFile([](QByteArray& b) { b = "[Database]\nPictureKey=mine\n"; }),
+         {keyFile, "not a Corvanta key file"}},
+        {"key file of an unknown version", editKeyFile([](QByteArray& b) { b[8] = 2; }),
+         {keyFile, "version 2 is unknown"}},
+        {"key file of an unknown protection", editKeyFile([](QByteArray& b) { b[10] = 7; }),
+         {keyFile, "protection (7) is unknown"}},
         {"not a database", replacePictureDb("Corvanta picture list\r\nnothing to see here\r\n"),
          {notDatabase, "Corvanta.mdb"}},
         {"empty picture database file", replacePictureDb({}), {"Corvanta.mdb", "no such table"}},
@@ -359,21 +391,21 @@ TEST(Startup, LoadFailuresEndTheProgramAndChangeNoFile) {
                  testpics::writeFile(db::files::settingsDatabasePath(p.folder()), QByteArray(5000, 'x')));
          },
          {notDatabase, "Settings.mdb"}},
-        {"picture Options without rows", [&](TestProgram& p) { deleteOptions(p.openPictureDb()); },
+        {"picture Options without rows", [&](TestProgram& p) { deleteOptions(p.openPictureFile()); },
          {"picture database's Options table has no rows"}},
-        {"settings Options without rows", [&](TestProgram& p) { deleteOptions(p.openSettingsDb()); },
+        {"settings Options without rows", [&](TestProgram& p) { deleteOptions(p.openSettingsFile()); },
          {"settings database's Options table has no rows"}},
     };
     for (const auto& f : failures) {
-        TestProgram program;
-        writeSettings(program);
+        TestProgram program(true, f.keys);
+        program.writeSettingsDatabase();
         f.damage(program);
         const QMap<QString, QByteArray> before = snapshot(program.folder());
         const QString log = capturedLog([&] { program.start(); });
         for (const QString& words : f.logged)
             EXPECT_TRUE(log.contains(words)) << f.what << " logged " << log.toStdString();
-        for (const QString& key : {TestProgram::pictureKey(), TestProgram::settingsKey(), QStringLiteral("not the key")})
-            EXPECT_FALSE(log.contains(key)) << f.what << ": a key in the log";
+        for (const QString& key : loggableKeys())
+            EXPECT_FALSE(log.contains(key, Qt::CaseInsensitive)) << f.what << ": a key in the log";
         ASSERT_EQ(program.dialogs.messages.size(), 1u) << f.what;
         EXPECT_EQ(program.dialogs.messages[0].text, kEnded) << f.what;
         EXPECT_EQ(program.dialogs.messages[0].buttons, MsgButtons::Ok) << f.what;
@@ -419,6 +451,7 @@ TEST(Startup, ProgramEndsOnlyAfterEveryChangeIsCommitted) {
 
 // A folder without a picture database is left as it was found: no settings file appears in it.
 TEST(Startup, FolderWithoutPictureDatabaseGetsNoSettingsFile) {
+    FILE_STORE_ONLY("a folder without a picture database (a server without one: server_program_test)");
     TestProgram program(false);
     program.start();
     EXPECT_EQ(program.dialogs.messageTexts(), QStringList{kEnded});

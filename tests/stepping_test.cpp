@@ -142,12 +142,8 @@ TEST(Stepping, PicturesMadeReadyAreShownWithoutReadingThemAgain) {
     Steps t;
     t.start(
         4, [](int i) { return QSize(40 + i, 30); }, false);
-    auto conn = t.program.openPictureDb();
     auto replaceBytes = [&](const QString& name, const QByteArray& replacement) {
-        db::Statement st(*conn, QStringLiteral("UPDATE PictureData SET Photo = ? WHERE ID = ?"));
-        st.bind(1, replacement);
-        st.bindInt64(2, t.ids[name]);
-        st.step();
+        t.program.replacePictureBytes(t.ids[name], replacement);
     };
     t.list().setListIndex(0);
     t.letTheWorkerCatchUp();

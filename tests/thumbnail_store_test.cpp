@@ -12,6 +12,8 @@
 #include "db/statement.h"
 #include "db/thumbnail_store.h"
 #include "imaging/picture_fitting.h"
+#include "imaging/picture_loader.h"
+#include "imaging/processing_host.h"
 #include "imaging/thumbnail_image.h"
 #include "look/look.h"
 #include "look/twips.h"
@@ -88,7 +90,7 @@ double meanDifference(const QImage& a, const QImage& b) {
 constexpr double kTolerance = 5;
 
 std::optional<db::Thumbnail> stored(const TestProgram& program, qint64 id) {
-    return db::ThumbnailStore(program.openPictureDb()).find(id);
+    return program.openPictureDb()->findThumbnail(id);
 }
 
 qint64 idOf(TestProgram& program, const QString& name) {
@@ -96,26 +98,24 @@ qint64 idOf(TestProgram& program, const QString& name) {
     return rs.recordCount() > 0 && rs.find(db::Criterion::nameEquals(name)) ? rs.currentId() : 0;
 }
 
+// Reads stored thumbnails as the program does, through a decoding process of the test's own.
+imaging::PictureLoader& thumbnailReader() {
+    static imaging::ProcessingHost host;
+    static imaging::PictureLoader loader(host);
+    return loader;
+}
+
 // The store holds the thumbnail of a picture: its natural size, and a thumbnail that looks like it.
 void expectKept(const TestProgram& program, qint64 id, const QImage& picture, const std::string& what) {
     const auto found = stored(program, id);
     ASSERT_TRUE(found) << what;
     EXPECT_EQ(QSize(found->width, found->height), picture.size()) << what;
-    const QImage thumbnail = imaging::readThumbnail(found->jpeg, picture.size());
+    const QImage thumbnail = imaging::readThumbnail(thumbnailReader(), found->jpeg, picture.size());
     ASSERT_FALSE(thumbnail.isNull()) << what;
     EXPECT_EQ(thumbnail.size(), imaging::thumbnailSize(picture.size())) << what;
     EXPECT_LE(meanDifference(thumbnail, expectedCell(picture, thumbnail.size())), kTolerance) << what;
 }
 
-Form28& openThumbnails(TestProgram& program) {
-    program.form().pictureList().setListIndex(0);
-    program.form().viewers().CmdPicturesXraysThumb_Click();
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        Form28* w = program.module().thumbnailsWindow();
-        return w && !w->isFilling() && !program.module().mainWindow();
-    }));
-    return *program.module().thumbnailsWindow();
-}
 
 void closeThumbnails(TestProgram& program) {
     program.module().thumbnailsWindow()->close();
@@ -244,7 +244,7 @@ TEST(ThumbnailStore, PageFromTheStoreMatchesThePageFromThePictures) {
     for (const qint64 id : ids)
         ASSERT_FALSE(stored(program, id)) << "no thumbnail yet";
 
-    Form28& first = openThumbnails(program);
+    Form28& first = program.openThumbnails();
     const std::vector<Cell> fromPictures = cellsOf(first);
     pictures.resize(thumbs::kCells);
     expectPage(fromPictures, pictures, "made from the pictures");
@@ -256,8 +256,9 @@ TEST(ThumbnailStore, PageFromTheStoreMatchesThePageFromThePictures) {
             EXPECT_FALSE(stored(program, ids[size_t(i)])) << "not on the page, not made";
     }
 
-    db::Statement(*program.openPictureDb(), QStringLiteral("DELETE FROM PictureData")).step();
-    const std::vector<Cell> fromStore = cellsOf(openThumbnails(program));
+    for (const qint64 id : ids)
+        program.replacePictureBytes(id, {});
+    const std::vector<Cell> fromStore = cellsOf(program.openThumbnails());
     EXPECT_TRUE(fromStore == fromPictures);
     expectPage(fromStore, pictures, "drawn from the store");
     EXPECT_TRUE(program.dialogs.messages.empty());
@@ -278,20 +279,40 @@ TEST(ThumbnailStore, DamagedThumbnailIsMadeAgainFromThePicture) {
     for (const auto& [what, bytes] : damage) {
         ids.push_back(
             program.addPicture(QString::fromLatin1(what), testpics::encode(picture, "jpg", 95), "JPG"));
-        db::ThumbnailStore(program.openPictureDb()).put(ids.back(), 600, 300, bytes);
+        program.openPictureDb()->putThumbnails({{ids.back(), {600, 300, bytes}}});
     }
     program.start();
-    const std::vector<Cell> cells = cellsOf(openThumbnails(program));
+    const std::vector<Cell> cells = cellsOf(program.openThumbnails());
     expectPage(cells, std::vector<QImage>(std::size(damage), picture), "damaged thumbnails");
     for (size_t i = 0; i < ids.size(); ++i)
         expectKept(program, ids[i], picture, damage[i].first);
     EXPECT_TRUE(program.dialogs.messages.empty());
 }
 
+// A photograph its camera recorded as turned: earlier builds kept its thumbnail on its side, with the
+// stored size. Such a thumbnail is made again, upright, and kept so.
+TEST(ThumbnailStore, ThumbnailKeptOnItsSideByAnEarlierBuildIsMadeAgainUpright) {
+    TestProgram program;
+    const QImage asStored = tinted({600, 300}, 120);
+    const QImage seen = testpics::seenAs(asStored, 6);
+    const qint64 id = program.addPicture(
+        QStringLiteral("phone"), testpics::withExifOrientation(testpics::encode(asStored, "jpg", 95), 6), "JPG");
+    // As an earlier build kept it: the stored picture made small, a plain JPEG, the stored size.
+    const QSize sideways = imaging::thumbnailSize(asStored.size());
+    program.openPictureDb()->putThumbnails(
+        {{id, {600, 300, testpics::encode(expectedCell(asStored, sideways), "jpg", 85)}}});
+    program.start();
+    const std::vector<Cell> cells = cellsOf(program.openThumbnails());
+    expectPage(cells, {seen}, "made again upright");
+    expectKept(program, id, seen, "kept upright");
+    EXPECT_TRUE(imaging::isUprightThumbnail(stored(program, id)->jpeg));
+}
+
 // A file of an earlier build gets the table when it is opened; its pictures get their thumbnails
 // when the thumbnails window first needs them.
 TEST(ThumbnailStore, MadeWhenFirstNeededForAnEarlierFile) {
-    TestProgram program(false);
+    FILE_STORE_ONLY("a file an earlier build made");
+    TestProgram program(false, TestProgram::Keys::Older);
     const QString path = db::files::pictureDatabasePath(program.folder());
     ASSERT_TRUE(QFile::copy(QStringLiteral(FIXTURES_DIR "/earlier_build.mdb"), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
@@ -299,7 +320,7 @@ TEST(ThumbnailStore, MadeWhenFirstNeededForAnEarlierFile) {
     const QImage picture = tinted({400, 200}, 160);
     const qint64 added = program.addPicture("added", testpics::encode(picture, "jpg", 95), "JPG");
     program.start();
-    const std::vector<Cell> cells = cellsOf(openThumbnails(program));
+    const std::vector<Cell> cells = cellsOf(program.openThumbnails());
     // The earlier file's five records hold bytes that are no picture: empty cells with their labels.
     for (int k = 1; k <= 5; ++k) {
         EXPECT_FALSE(cells[size_t(k - 1)].shown) << k;

@@ -4,6 +4,7 @@
 #include "support/scoped_environment.h"
 #include "support/test_program.h"
 
+#include "app/detail_fields_part.h"
 #include "app/form1.h"
 #include "app/qt_services.h"
 #include "app/jpeg_quality_slider.h"
@@ -13,6 +14,7 @@
 #include "app/side_panel_part.h"
 #include "app/tool_bar_part.h"
 #include "app/window_layout_part.h"
+#include "look/focus_frame.h"
 #include "look/twips.h"
 #include "pictures/browser_pane.h"
 #include "pictures/paint_program.h"
@@ -32,7 +34,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QCalendarWidget>
+#include <QFontInfo>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <cmath>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -365,6 +373,144 @@ TEST(Keyboard, TabWalksTheVisibleControlsInReadingOrder) {
     }
 }
 
+namespace {
+
+bool cutOff(const QWidget& window, const QWidget* w) {
+    return !window.rect().contains(QRect(w->mapTo(&window, QPoint(0, 0)), w->size()));
+}
+
+// Every key that reaches a control the window's edge cuts off, by the control's name.
+class CutOffKeys : public QObject {
+public:
+    explicit CutOffKeys(Form1& form) : form_(form) { qApp->installEventFilter(this); }
+    QStringList reached;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) && w &&
+            form_.isAncestorOf(w) && w != form_.pictureList().focusSink() && cutOff(form_, w))
+            reached << w->objectName() + QLatin1Char(' ') + static_cast<QKeyEvent*>(event)->text();
+        return false;
+    }
+
+private:
+    Form1& form_;
+};
+
+// A key as the window system delivers it: to whichever control holds the focus (or an open list).
+void press(Form1& form, Qt::Key key) { QTest::keyClick(form.windowHandle(), key); }
+
+// What holds the focus is shown; names the step that broke the rule.
+::testing::AssertionResult focusShown(Form1& form, int step) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || focused == form.pictureList().focusSink() || !form.isAncestorOf(focused) ||
+        !cutOff(form, focused))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "key " << step << " left the focus in "
+                                         << focused->objectName().toStdString() << ", which the window cuts off";
+}
+
+// The main window at the narrow width, started afresh with one picture, shown and active.
+struct ActiveWindow : Window {
+    explicit ActiveWindow(const char* width = "6650") : Window(1) {
+        if (QLatin1String(width) != QLatin1String("6650"))
+            startAtWidth(program, width);
+        form().activateWindow();
+        active = QTest::qWaitForWindowActive(&form());
+    }
+    bool active = false;
+};
+
+} // namespace
+
+// No sequence of keys writes into a box the narrow window cuts off, whatever finding by typing does to
+// the list and the picture on the way.
+TEST(Keyboard, NoKeySequenceReachesWhatTheNarrowWindowCutsOff) {
+    struct Sequence {
+        const char* what;
+        std::vector<Qt::Key> round;
+        int rounds;
+    };
+    const Sequence sequences[] = {
+        {"Tab, two letters", {Qt::Key_Tab, Qt::Key_A, Qt::Key_B}, 30},
+        {"Tab, three letters (finds by typing)", {Qt::Key_Tab, Qt::Key_A, Qt::Key_B, Qt::Key_C}, 30},
+        {"Shift+Tab, three letters", {Qt::Key_Backtab, Qt::Key_A, Qt::Key_B, Qt::Key_C}, 30},
+        {"Tab, the list's keys, letters",
+         {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return, Qt::Key_F4, Qt::Key_Escape, Qt::Key_A, Qt::Key_B, Qt::Key_C},
+         15},
+    };
+    for (const Sequence& sequence : sequences) {
+        SCOPED_TRACE(sequence.what);
+        ActiveWindow w;
+        ASSERT_TRUE(w.active);
+        Form1& form = w.form();
+        const CutOffKeys keys(form);
+        int step = 0;
+        for (int round = 0; round < sequence.rounds; ++round)
+            for (Qt::Key key : sequence.round) {
+                press(form, key);
+                ASSERT_TRUE(focusShown(form, ++step));
+            }
+        EXPECT_EQ(keys.reached, QStringList());
+    }
+}
+
+// A box that holds the focus when the window narrows over it hands the focus on; the program cannot
+// give it back; the navigation's own sink below the edge still takes it.
+TEST(Keyboard, NeitherNarrowingNorTheProgramLeavesTheFocusInAControlCutOff) {
+    ActiveWindow w("11500");
+    ASSERT_TRUE(w.active);
+    Form1& form = w.form();
+    auto* education = form.findChild<QLineEdit*>(QStringLiteral("TextField12"));
+    QTest::mouseClick(education, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(QApplication::focusWidget(), education);
+    form.layout().ImageResize_Click();
+    ASSERT_LT(form.width(), px(6660));
+    EXPECT_TRUE(focusShown(form, 0));
+    const CutOffKeys keys(form);
+    for (Qt::Key key : {Qt::Key_X, Qt::Key_Y})
+        press(form, key);
+    EXPECT_EQ(keys.reached, QStringList());
+    EXPECT_EQ(education->text(), QString());
+
+    auto* description = form.findChild<QWidget*>(QStringLiteral("TextField11"));
+    description->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), description);
+    form.findChild<QWidget*>(QStringLiteral("TextField0"))->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), description);
+
+    form.pictureList().ComdADOMove_Click(2);
+    EXPECT_EQ(QApplication::focusWidget(), form.pictureList().focusSink());
+}
+
+// The focused control wears a white frame at its edge; the frame moves with the focus.
+TEST(Keyboard, TheFocusedControlIsFramed) {
+    ActiveWindow w;
+    ASSERT_TRUE(w.active);
+    Form1& form = w.form();
+    QWidget* description = form.findChild<QWidget*>(QStringLiteral("TextField11"));
+    QWidget* notes = form.findChild<QWidget*>(QStringLiteral("TextField15"));
+    const auto edgeIsWhite = [&](QWidget* box) {
+        const QImage shot = form.grab().toImage();
+        const QRect r(box->mapTo(&form, QPoint(0, 0)), box->size());
+        for (QPoint p : {r.topLeft(), QPoint(r.center().x(), r.top()), QPoint(r.left(), r.center().y()),
+                         r.bottomRight()})
+            if (shot.pixelColor(p) != look::FocusFrame::kColour)
+                return false;
+        return shot.pixelColor(r.center() + QPoint(0, 2)) != look::FocusFrame::kColour;
+    };
+    EXPECT_FALSE(edgeIsWhite(description));
+    for (int step = 0; step < 20 && QApplication::focusWidget() != description; ++step)
+        press(form, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), description);
+    EXPECT_TRUE(edgeIsWhite(description));
+    press(form, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), notes);
+    EXPECT_TRUE(edgeIsWhite(notes));
+    EXPECT_FALSE(edgeIsWhite(description));
+}
+
 TEST(Keyboard, TabLeavesTheMultiLineBoxes) {
     Window w;
     for (const char* name : {"TextField15", "TextField9", "TextField10"}) {
@@ -427,6 +573,73 @@ TEST(Labels, CalendarShowsWeekdaysWithoutWeekNumbers) {
     Window w;
     EXPECT_EQ(w.form().MonthView1().verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
     EXPECT_EQ(w.form().MonthView1().horizontalHeaderFormat(), QCalendarWidget::ShortDayNames);
+}
+
+namespace {
+
+// The contrast ratio of two colours as the readability guidelines for the web define it (1 to 21).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+// Every weekday heading is the whole short name, fits its column and reads against its row; the day
+// cells, the month and the year read too, and the whole month lies inside the popup.
+TEST(Labels, CalendarHeadingsAreWholeReadableAndInside) {
+    Window w;
+    QCalendarWidget& calendar = w.form().MonthView1();
+    calendar.setSelectedDate({2026, 9, 30}); // the longest month name, a month over six weeks
+    w.form().detailFields().TextField_Click(16);
+    ASSERT_TRUE(calendar.isVisible());
+    QApplication::processEvents();
+
+    auto* view = calendar.findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel& model = *view->model();
+    const int margin = calendar.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &calendar) + 1;
+    QStringList headings;
+    for (int column = 0; column < model.columnCount(); ++column) {
+        const QModelIndex heading = model.index(0, column);
+        const QString text = heading.data().toString();
+        headings << text;
+        const QFont font = heading.data(Qt::FontRole).value<QFont>();
+        EXPECT_LE(QFontMetrics(font).horizontalAdvance(text), view->columnWidth(column) - 2 * margin) << qPrintable(text);
+        EXPECT_GE(QFontInfo(font).pointSizeF(), 7) << qPrintable(text);
+        EXPECT_GE(contrast(heading.data(Qt::ForegroundRole).value<QColor>(),
+                           heading.data(Qt::BackgroundRole).value<QColor>()),
+                  4.5)
+            << qPrintable(text);
+        const QModelIndex day = model.index(3, column);
+        EXPECT_GE(contrast(day.data(Qt::ForegroundRole).value<QColor>(), day.data(Qt::BackgroundRole).value<QColor>()),
+                  4.5)
+            << qPrintable(day.data().toString());
+    }
+    QStringList names;
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day)
+        names << QLocale().dayName(day, QLocale::ShortFormat);
+    EXPECT_EQ(headings, names);
+    const int lastRow = model.rowCount() - 1;
+    EXPECT_LE(view->rowViewportPosition(lastRow) + view->rowHeight(lastRow), view->viewport()->height());
+
+    auto* bar = calendar.findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+    ASSERT_NE(bar, nullptr);
+    for (const char* name : {"qt_calendar_monthbutton", "qt_calendar_yearbutton"}) {
+        auto* button = calendar.findChild<QToolButton*>(QLatin1String(name));
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text(), QLatin1String(name) == QLatin1String("qt_calendar_monthbutton")
+                                      ? QLocale().standaloneMonthName(9)
+                                      : QStringLiteral("2026"));
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+        EXPECT_TRUE(calendar.rect().contains(QRect(button->mapTo(&calendar, QPoint()), button->size()))) << name;
+        EXPECT_GE(contrast(button->palette().color(QPalette::ButtonText), bar->palette().color(QPalette::Window)), 4.5)
+            << name;
+    }
 }
 
 // The rename and paste input boxes are wide enough for their titles.

@@ -10,7 +10,7 @@
 #include "viewers/thumbnails_window.h"
 #include "viewers/viewers_part.h"
 
-#include "db/connection.h"
+#include "db/file_store.h"
 #include "db/database_files.h"
 #include "db/db_error.h"
 #include "db/keys.h"
@@ -93,9 +93,10 @@ QImage landscape(QColor sky, QColor ground, QColor sun, int hills) {
 }
 
 void addPictures(const QString& folder) {
-    const QString key = db::DatabaseKeys::builtInPictureKey();
+    // A collection as an earlier build made it, under the built-in keys: the pictures need no key file.
+    const db::DatabaseKey key = db::DatabaseKey::passphrase(db::OlderKeys::builtInPictureKey());
     db::schema::writeNewDatabase(db::files::pictureDatabasePath(folder), key);
-    db::RecordSet rs(db::Connection::open(db::files::pictureDatabasePath(folder), key),
+    db::RecordSet rs(db::FileStore::open(db::files::pictureDatabasePath(folder), key),
                      db::RecordSource::pictures(false));
     const struct {
         const char* name;
@@ -151,8 +152,9 @@ void setWidth(const QString& folder, int twips) {
     const QString path = db::files::settingsDatabasePath(folder);
     QFile templ(QStringLiteral(":/db/template.mdb"));
     templ.open(QIODevice::ReadOnly);
-    db::writeSettingsDatabaseIfMissing(path, templ.readAll(), db::DatabaseKeys::builtInSettingsKey());
-    db::RecordSet rs(db::Connection::open(path, db::DatabaseKeys::builtInSettingsKey()),
+    const db::DatabaseKey key = db::DatabaseKey::passphrase(db::OlderKeys::builtInSettingsKey());
+    db::writeSettingsDatabaseIfMissing(path, templ.readAll(), key);
+    db::RecordSet rs(db::FileStore::open(path, key),
                      db::RecordSource::options());
     rs.setAbsolutePosition(1);
     rs.setValue(5, QString::number(twips));

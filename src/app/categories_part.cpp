@@ -73,6 +73,18 @@ void CategoriesPart::pLoadCategories() {
     }
 }
 
+void CategoriesPart::reloadKeepingText() {
+    const QString typed = combo_->currentText();
+    try {
+        session_.AdodcCategories().refresh();
+    } catch (const db::DbError& e) {
+        qCWarning(lcApp) << "cannot read the categories again:" << e.description();
+        return;
+    }
+    pLoadCategories();
+    combo_->setEditText(typed);
+}
+
 void CategoriesPart::insertSorted(const QString& name) {
     // The same order the categories are read in: the user's locale, without regard to case.
     QCollator collator;

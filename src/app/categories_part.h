@@ -19,6 +19,8 @@ public:
 
     // Refills ComboCategory from AdodcCategories; an empty table leaves the combo as it is.
     void pLoadCategories();
+    // Reads the categories again (another desk changed them), leaving the text typed in the combo.
+    void reloadKeepingText();
     void CmdADDCateg_Click();
     void CmdDeleteCateg_Click();
     // Runs after the filter box changed state (a click).

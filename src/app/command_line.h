@@ -13,6 +13,7 @@ struct CommandLine {
     bool version = false;
     bool showFolder = false;
     std::optional<QString> folder;
+    std::optional<QString> server; // a libpq connection URI
     QString error;        // a misused option of ours; empty when none
     QStringList passedOn; // arguments that are not ours: Qt's own, or unknown ones
 };
@@ -32,13 +33,18 @@ struct StartPlan {
     QString text;
     int exitCode = 0;
     program_folder::Choice choice;
+    // The collection's server, when it lives on one; choice.folder then holds this desk's own files.
+    std::optional<QString> serverUrl;
 
     static constexpr int kUnusableFolder = 1;
     static constexpr int kUsage = 2;
+    static constexpr int kUnusableServer = 3;
 };
 
-// Decides before anything is created: a refused run leaves every folder as it was.
-StartPlan planStart(const QStringList& arguments, const QString& executableFolder, const QString& dataFolder);
+// Decides before anything is created: a refused run leaves every folder as it was. configuredServer:
+// [Server] Url= of the user's configuration (empty when none), taken when no option names a collection.
+StartPlan planStart(const QStringList& arguments, const QString& executableFolder, const QString& dataFolder,
+                    const QString& configuredServer = {});
 
 // The text for an argument that Qt did not take either.
 QString unknownArgumentText(const QString& argument);
@@ -49,3 +55,7 @@ QString usageErrorText(const QString& problem, const QString& dataFolder);
 QString platformNamed(const QStringList& arguments, const QProcessEnvironment& environment);
 // Whether a window on platform would reach a screen someone sees.
 bool canShowWindows(const QString& platform, const QProcessEnvironment& environment);
+// Whether Qt can start on platform at all (it ends the process when it cannot).
+bool platformStarts(const QString& platform, const QProcessEnvironment& environment);
+// What a run that cannot start its windows prints.
+QString noDisplayText();

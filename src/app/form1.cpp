@@ -7,13 +7,17 @@
 #include "menu_bar_part.h"
 #include "panel_entries.h"
 #include "picture_list_part.h"
+#include "shared_collection_part.h"
 #include "side_panel_part.h"
 #include "tool_bar_commands.h"
 #include "tool_bar_part.h"
+#include "visible_focus.h"
 #include "window_layout_part.h"
 
 #include "look/clickable_label.h"
+#include "look/focus_frame.h"
 #include "look/look.h"
+#include "look/month_calendar.h"
 #include "look/twips.h"
 #include "maintenance/password_window.h"
 #include "pictures/add_sequence.h"
@@ -22,9 +26,12 @@
 #include "pictures/picture_drop.h"
 #include "pictures/picture_commands.h"
 #include "pictures/picture_export.h"
+#include "session/collection_access.h"
 #include "session/command_tracker.h"
+#include "session/edit_conflict.h"
 #include "session/logging.h"
-#include "session/refusal_text.h"
+#include "session/pending_edits.h"
+#include "session/server_access.h"
 #include "session/services.h"
 #include "session/session.h"
 #include "session/window_host.h"
@@ -34,8 +41,9 @@
 #include "db/data_control.h"
 #include "db/database_files.h"
 #include "db/db_error.h"
-#include "db/keys.h"
+#include "db/database_key.h"
 #include "db/settings_database.h"
+#include "db/server_store.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -43,6 +51,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -74,9 +83,7 @@ Form1::Form1(Services& services, Session& session, WindowHost& host)
 
     monthView1_->setObjectName(QStringLiteral("MonthView1"));
     monthView1_->setGeometry(0, 0, px(2832), px(2256));
-    // The weekday headings need the room a week-number column would take.
-    monthView1_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    monthView1_->setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
+    look::monthCalendar(*monthView1_);
     monthView1_->hide();
 
     menuBar_ = new MenuBarPart(*this);
@@ -120,10 +127,20 @@ Form1::Form1(Services& services, Session& session, WindowHost& host)
                                       [this] {
                                           Form4 window(services_, session_, this);
                                           window.exec();
+                                          // The collection moved to new files: the window opens them.
+                                          if (window.filesReplaced()) {
+                                              services_.state.ReselectPosition = list_->listIndex() + 1;
+                                              services_.state.ExitOnUnload = false;
+                                              host_.ReloadMainWindow();
+                                          }
                                       },
                                       [this] { host_.CompactPictureDatabase(); }});
+    shared_ = new SharedCollectionPart(*this, session_, services_, *list_, *categories_);
     connectParts();
     setReadingTabOrder();
+    visibleFocus_ = new VisibleFocus(*this);
+    visibleFocus_->allowOutside(*list_->focusSink());
+    focusFrame_ = new look::FocusFrame(*this);
 }
 
 void Form1::setReadingTabOrder() {
@@ -191,7 +208,8 @@ Form1::LoadOutcome Form1::load() {
         stored = runLoadSteps();
     } catch (const db::DbError& e) {
         // Which file and why, never the key: a missing database, a wrong key and damage read differently.
-        qCCritical(lcApp) << "the main window cannot start:" << e.description() << "in" << services_.programFolder;
+        qCCritical(lcApp) << "the main window cannot start:" << e.description() << "in"
+                          << (services_.server ? services_.server->address().shown() : services_.programFolder);
         return LoadOutcome::Failed;
     } catch (const std::exception& e) {
         qCCritical(lcApp) << "the main window cannot start:" << e.what() << "in" << services_.programFolder;
@@ -199,31 +217,38 @@ Form1::LoadOutcome Form1::load() {
     }
     ProgramState& state = services_.state;
     LoadOutcome outcome = LoadOutcome::Hidden;
-    if (!stored.isEmpty() && state.SessionPassword.isEmpty()) {
-        outcome = LoadOutcome::AskPassword;
-    } else if (!state.bThumbnailsOpen) {
+    if (!state.bThumbnailsOpen) {
         showMainWindow();
         outcome = LoadOutcome::Shown;
     }
     if (!stored.isEmpty())
         state.SessionPassword = stored;
     details_->createShadows();
+    shared_->follow();
     return outcome;
 }
 
 QString Form1::runLoadSteps() {
     const QString& folder = services_.programFolder;
-    const db::DatabaseKeys& keys = services_.keys;
+    // A collection on a server keeps this desk's settings in a file under a key drawn from its own.
+    const db::DatabaseKey& settingsKey =
+        services_.server ? services_.server->settingsKey() : services_.collection.keys().settings;
+    if (settingsKey.empty())
+        throw std::runtime_error("the collection's keys are not at hand");
 
     // A folder without a picture database is left as it was found: no settings file is written there.
     const QString picturePath = db::files::pictureDatabasePath(folder);
-    if (!QFileInfo(picturePath).isFile())
+    if (!services_.server && !QFileInfo(picturePath).isFile())
         throw db::DbError::missingFile(picturePath);
-    // The settings file is made before any database is opened.
+    // The settings file is made before any database is opened; for a collection on a server it is this
+    // desk's own.
     const QString settingsPath = db::files::settingsDatabasePath(folder);
-    db::writeSettingsDatabaseIfMissing(settingsPath, templateBytes(), keys.settings);
+    db::writeSettingsDatabaseIfMissing(settingsPath, templateBytes(), settingsKey);
 
-    session_.openPictureDatabase(picturePath, keys.picture);
+    if (services_.server)
+        session_.usePictureStore(services_.server->openStore());
+    else
+        session_.openPictureDatabase(picturePath, services_.collection.keys().picture);
     session_.AdodcCategories().setRecordSource(db::RecordSource::categories());
     session_.AdodcCategories().refresh();
     categories_->pLoadCategories();
@@ -231,7 +256,7 @@ QString Form1::runLoadSteps() {
     session_.AdodcForm1Options().setRecordSource(db::RecordSource::options());
     session_.AdodcForm1Options().refresh();
 
-    session_.openSettingsDatabase(settingsPath, keys.settings);
+    openSettingsDatabase(settingsPath, settingsKey);
     session_.AdodcOptions().setRecordSource(db::RecordSource::options());
     session_.AdodcOptions().refresh();
 
@@ -247,6 +272,23 @@ QString Form1::runLoadSteps() {
     if (options.absolutePosition() != 1)
         throw std::runtime_error("the picture database's Options table has no rows");
     return options.value(2).toString();
+}
+
+void Form1::openSettingsDatabase(const QString& path, const db::DatabaseKey& key) {
+    try {
+        session_.openSettingsDatabase(path, key);
+    } catch (const db::DbError& e) {
+        // This desk's settings of a collection on a server belong to that collection's key: one made
+        // anew under the same address starts again from the default settings.
+        if (!services_.server || e.kind() != db::DbError::Kind::WrongKeyOrNotDatabase)
+            throw;
+        qCWarning(lcApp) << "this desk's settings of the collection are another collection's; they start anew:"
+                         << path;
+        if (!QFile::remove(path))
+            throw;
+        db::writeSettingsDatabaseIfMissing(path, templateBytes(), key);
+        session_.openSettingsDatabase(path, key);
+    }
 }
 
 void Form1::showMainWindow() {
@@ -272,22 +314,9 @@ void Form1::applySettings() {
     layout_->setWidthTwips(width > 0 ? width : WindowLayoutPart::kNarrowTwips);
 }
 
-void Form1::saveBeforeUnload() {
-    // The record is saved in one piece, so a refused value takes the record's other edits with it:
-    // say so rather than lose them unseen.
-    if (const auto refused = savePendingEdits()) services_.dialogs.message(this, refusalText(*refused));
-}
+bool Form1::saveBeforeUnload() { return ::savePendingEdits(session_, services_.dialogs, this); }
 
-std::optional<db::DbError> Form1::savePendingEdits() {
-    if (!session_.Adodc3().isOpen()) return std::nullopt;
-    try {
-        session_.Adodc3().recordset().update();
-    } catch (const db::DbError& e) {
-        qCWarning(lcApp) << "the pending edits of the current picture were not saved:" << e.description();
-        return e;
-    }
-    return std::nullopt;
-}
+std::optional<db::DbError> Form1::savePendingEdits() { return trySavePendingEdits(session_); }
 
 void Form1::selectListIndex(int index) { list_->setListIndex(index); }
 

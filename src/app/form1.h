@@ -17,6 +17,7 @@ class ExternalViewers;
 class MainWindowNavigator;
 class MenuBarPart;
 class PanelEntries;
+class SharedCollectionPart;
 class SidePanelPart;
 class ToolBarCommands;
 class ToolBarPart;
@@ -29,8 +30,15 @@ class PictureListPart;
 class PictureNavigator;
 class Session;
 class ViewersPart;
+class VisibleFocus;
 class WindowHost;
 struct Services;
+namespace db {
+class DatabaseKey;
+}
+namespace look {
+class FocusFrame;
+}
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -38,12 +46,14 @@ public:
     Form1(Services& services, Session& session, WindowHost& host);
     ~Form1() override;
 
-    enum class LoadOutcome { Failed, Shown, Hidden, AskPassword };
-    // The start of the window: opens the databases, applies the settings, builds the list, and shows
-    // the window unless a password must be asked first or the thumbnails are open.
+    enum class LoadOutcome { Failed, Shown, Hidden };
+    // The start of the window: opens the databases with the collection's keys (the password, when one
+    // is set, was given before), applies the settings, builds the list, and shows the window unless
+    // the thumbnails are open.
     LoadOutcome load();
-    // Saves the current record's pending edits before the window goes away; a refusal is told.
-    void saveBeforeUnload();
+    // Saves the current record's pending edits before the window goes away; a refusal is shown.
+    // False when the edits were refused.
+    bool saveBeforeUnload();
     // Saves the current record's pending edits; a refusal (the record then keeps them, the database
     // is unchanged) is logged and returned.
     std::optional<db::DbError> savePendingEdits();
@@ -70,6 +80,9 @@ public:
     SidePanelPart& sidePanel() { return *sidePanel_; }
     PanelEntries& panelEntries() { return *panelEntries_; }
     WindowLayoutPart& layout() { return *layout_; }
+    SharedCollectionPart& sharedCollection() { return *shared_; }
+    VisibleFocus& visibleFocus() { return *visibleFocus_; }
+    look::FocusFrame& focusFrame() { return *focusFrame_; }
     QTimer& Timer3() { return *timer3_; }
     QCheckBox& CheckSort();
     QCheckBox& CheckCompress();
@@ -83,6 +96,9 @@ protected:
 private:
     // The start's steps; the stored user password (or its hash) when they all succeed.
     QString runLoadSteps();
+    // Opens the settings file of this opening; a server collection's desk settings that another
+    // collection's key made start anew.
+    void openSettingsDatabase(const QString& path, const db::DatabaseKey& key);
     void applySettings();
     void connectParts();
     void setReadingTabOrder();
@@ -110,4 +126,7 @@ private:
     WindowLayoutPart* layout_;
     ToolBarCommands* toolBarCommands_;
     PanelEntries* panelEntries_;
+    SharedCollectionPart* shared_;
+    VisibleFocus* visibleFocus_;
+    look::FocusFrame* focusFrame_;
 };

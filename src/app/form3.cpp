@@ -5,24 +5,26 @@
 
 #include "look/look.h"
 #include "look/twips.h"
+#include "session/collection_access.h"
+#include "session/server_access.h"
 #include "session/services.h"
-#include "session/session.h"
-#include "session/user_password.h"
 
-#include "db/data_control.h"
 #include "db/db_error.h"
+#include "db/key_file.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <optional>
 
-Form3::Form3(Services& services, Session& session)
+Form3::Form3(Services& services)
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::Tool),
-      services_(services), session_(session), text1_(new QLineEdit(this)) {
+      services_(services), text1_(new QLineEdit(this)) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("DataBase Password"));
     setFixedSize(px(5760), px(2220));
@@ -77,31 +79,39 @@ void Form3::paintEvent(QPaintEvent*) {
 }
 
 void Form3::Command1_Click() {
+    // The password's derivation takes a moment; nothing is clicked meanwhile.
+    setCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    std::optional<CollectionAccess::Unlocked> result;
+    QString failure;
     try {
-        db::RecordSet& options = session_.AdodcForm1Options().recordset();
-        options.setAbsolutePosition(1);
-        const QString stored = options.value(2).toString();
-        const QString typed = text1_->text();
-        const user_password::Check check = user_password::verify(stored, typed);
-        if (check == user_password::Check::NoMatch) {
-            text1_->clear();
-            setPasswordLook(QColor(128, 0, 0), look::kLightText);
-            text1_->setFocus();
-            return;
-        }
-        if (check == user_password::Check::MatchPlain) {
-            // An older file kept the password as typed: keep only its hash from now on.
-            const QString hashed = user_password::hash(typed);
-            options.setValue(2, hashed);
-            options.update();
-            services_.state.SessionPassword = hashed;
-        }
-        emit accepted();
+        result = services_.server ? services_.server->unlock(text1_->text())
+                                  : services_.collection.unlock(text1_->text(), services_.dialogs, this);
+    } catch (const db::KeyFileError& e) {
+        unsetCursor();
+        emit keyFileRefused(e.description());
+        return;
     } catch (const db::DbError& e) {
-        services_.dialogs.message(this, e.description());
+        failure = e.description();
     } catch (const std::exception& e) {
-        services_.dialogs.message(this, QString::fromLocal8Bit(e.what()));
+        failure = QString::fromLocal8Bit(e.what());
     }
+    unsetCursor();
+    if (!failure.isEmpty()) {
+        services_.dialogs.message(this, failure);
+        return;
+    }
+    if (!result->opened) {
+        text1_->clear();
+        setPasswordLook(QColor(128, 0, 0), look::kLightText);
+        text1_->setFocus();
+        return;
+    }
+    text1_->clear();
+    services_.state.SessionPassword = result->passwordRecord;
+    if (!result->notice.isEmpty())
+        services_.dialogs.message(this, result->notice, {}, MsgButtons::Ok, MsgIcon::Exclamation);
+    emit accepted();
 }
 
 // Closed by the window manager: as Quit, or the program would go on without a window.

@@ -23,7 +23,15 @@ const QImage& MainWindowNavigator::currentPicture() const { return display_.pict
 QImage MainWindowNavigator::currentPictureFor(const QSize& box, QSize* natural) {
     return display_.pictureFor(box, natural);
 }
-void MainWindowNavigator::setCurrentPicture(const QImage& picture) { display_.setPicture(picture); }
+void MainWindowNavigator::setCurrentPicture(const QImage& picture, const QSize& natural) {
+    if (natural.isValid() && natural != picture.size())
+        display_.setFittedPicture(picture, natural);
+    else
+        display_.setPicture(picture);
+}
+void MainWindowNavigator::takeDecoded(qint64 id, const QImage& picture, const QSize& natural) {
+    display_.takeDecoded(id, picture, natural);
+}
 void MainWindowNavigator::setPictureShown(bool shown) { display_.image()->setVisible(shown); }
 QRect MainWindowNavigator::pictureFrameGeometry() const { return display_.frame()->geometry(); }
 bool MainWindowNavigator::compressBmpOnAdd() const { return checkCompress_.isChecked(); }

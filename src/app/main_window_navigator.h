@@ -23,7 +23,8 @@ public:
     void stopSlideShow() override;
     const QImage& currentPicture() const override;
     QImage currentPictureFor(const QSize& box, QSize* natural) override;
-    void setCurrentPicture(const QImage& picture) override;
+    void setCurrentPicture(const QImage& picture, const QSize& natural) override;
+    void takeDecoded(qint64 id, const QImage& picture, const QSize& natural) override;
     void setPictureShown(bool shown) override;
     QRect pictureFrameGeometry() const override;
     void setBusy(bool busy) override;

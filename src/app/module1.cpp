@@ -10,15 +10,23 @@
 #include "pictures/paint_program.h"
 #include "pictures/temporary_files.h"
 #include "session/logging.h"
+#include "session/server_access.h"
 #include "session/session.h"
 #include "viewers/thumbnails_window.h"
 
 #include "db/data_control.h"
+#include "db/database_files.h"
 #include "db/db_error.h"
+#include "db/key_file.h"
+#include "db/private_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
 #include <QScreen>
 
 class Module1::Step {
@@ -35,12 +43,14 @@ class Module1::Step {
     Module1& module_;
 };
 
-Module1::Module1(QString programFolder, PlatformServices platform, std::function<void(int)> terminate)
+Module1::Module1(QString programFolder, PlatformServices platform, std::function<void(int)> terminate,
+                 const QString& decoderProgram, const std::optional<QString>& serverUrl)
     : folder_(std::move(programFolder)), copies_(temporary_files::copiesFolder(folder_)),
-      terminate_(std::move(terminate)), keys_(db::DatabaseKeys::load(folder_)), loader_(host_),
+      terminate_(std::move(terminate)), collection_(folder_), loader_(host_, decoderProgram),
+      server_(serverUrl ? std::make_unique<ServerAccess>(*serverUrl) : nullptr),
       services_{platform.dialogs, platform.shell, platform.clock, platform.random, state_, loader_,
-                commands_,        folder_,        copies_,        keys_},
-      lock_(folder_ + QStringLiteral("/Corvanta.lock")) {
+                commands_,        folder_,        copies_,        collection_,   server_.get()},
+      lock_(folder_ + QStringLiteral("/Corvanta.lock")), lockTrigger_(LockTrigger::idleMinutesIn(folder_)) {
     Q_INIT_RESOURCE(db_template); // the template lives in a static library
     connect(&host_, &imaging::ProcessingHost::loadFailed, this, [this](const QString&) {
         services_.dialogs.message(nullptr, imaging::ProcessingHost::loadFailedText(),
@@ -58,6 +68,8 @@ Module1::Module1(QString programFolder, PlatformServices platform, std::function
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this,
                 [this] { endSession(QStringLiteral("the event loop ended")); });
+    // From the event loop: the key press that asks for it must not find its window gone.
+    connect(&lockTrigger_, &LockTrigger::lockRequested, this, &Module1::lock, Qt::QueuedConnection);
 }
 
 Module1::~Module1() {
@@ -69,19 +81,24 @@ Module1::~Module1() {
     session_.reset();
 }
 
+namespace {
+
+// A window closed from its own handlers goes once they have returned.
+template <class Window> void releaseLater(std::unique_ptr<Window>& window) {
+    if (!window)
+        return;
+    window->hide();
+    window.release()->deleteLater();
+}
+
+} // namespace
+
 bool Module1::loadMainWindow() {
     session_ = std::make_unique<Session>();
     form1_ = std::make_unique<Form1>(services_, *session_, *this);
-    switch (form1_->load()) {
-    case Form1::LoadOutcome::Failed:
+    if (form1_->load() == Form1::LoadOutcome::Failed) {
         failStartup();
         return false;
-    case Form1::LoadOutcome::AskPassword:
-        showPasswordPrompt();
-        break;
-    case Form1::LoadOutcome::Shown:
-    case Form1::LoadOutcome::Hidden:
-        break;
     }
     return true;
 }
@@ -105,8 +122,53 @@ void Module1::Main() {
         // What a run that was killed left behind: decrypted copies for other programs, the help page.
         removeCopies();
         paint_program::warnIfFolderNamesPrograms(folder_);
+        // A folder made by hand, or files copied in, may be open to every account of the machine.
+        db::private_files::tighten(folder_);
+    }
+    // A collection on a server opens with the owner's password, before anything else.
+    if (server_) {
+        if (!server_->isOpen()) {
+            openServerCollection();
+            return;
+        }
+    } else if (collection_.keys().empty() && !openCollection()) {
+        // The keys are at hand on a reload after compaction; at the start they are read first.
+        return;
     }
     loadMainWindow();
+}
+
+void Module1::openServerCollection() {
+    try {
+        server_->prepare();
+    } catch (const db::DbError& e) {
+        // What the server said (which server and why, never a password) is the user's to act on.
+        refuseStart(e.description(), e.description());
+        return;
+    }
+    showPasswordPrompt();
+}
+
+bool Module1::openCollection() {
+    try {
+        if (!collection_.prepare())
+            return true;
+        showPasswordPrompt();
+    } catch (const db::KeyFileError& e) {
+        refuseStart(e.description());
+    } catch (const db::DbError& e) {
+        refuseStart(QStringLiteral("%1: %2").arg(db::files::pictureDatabasePath(folder_), e.description()));
+    } catch (const std::exception& e) {
+        refuseStart(QStringLiteral("%1: %2").arg(db::files::pictureDatabasePath(folder_),
+                                                QString::fromLocal8Bit(e.what())));
+    }
+    return false;
+}
+
+void Module1::refuseStart(const QString& why, const QString& shown) {
+    // Which file or server and why, never a key or a password.
+    qCCritical(lcApp).noquote() << "the collection cannot be opened:" << why;
+    failStartup(shown);
 }
 
 bool Module1::claimFolder() {
@@ -123,9 +185,10 @@ bool Module1::claimFolder() {
     return false;
 }
 
-void Module1::failStartup() {
+void Module1::failStartup(const QString& shown) {
     startFailed_ = true;
-    services_.dialogs.message(nullptr, QStringLiteral("Error Encountered. Program Ended."));
+    const QString text = QStringLiteral("Error Encountered. Program Ended.");
+    services_.dialogs.message(nullptr, shown.isEmpty() ? text : text + QStringLiteral("\n\n") + shown);
     state_.ExitOnUnload = true;
     unloadMainWindow();
 }
@@ -164,32 +227,71 @@ void Module1::unloadMainWindow() {
 
 void Module1::showPasswordPrompt() {
     if (!form3_) {
-        form3_ = std::make_unique<Form3>(services_, *session_);
-        connect(form3_.get(), &Form3::accepted, this, [this] {
-            if (form1_)
-                form1_->showMainWindow();
-            closePasswordPrompt();
-        });
+        form3_ = std::make_unique<Form3>(services_);
+        connect(form3_.get(), &Form3::accepted, this, &Module1::passwordAccepted);
         connect(form3_.get(), &Form3::quitRequested, this, [this] {
             state_.ExitOnUnload = true;
             unloadMainWindow();
             closePasswordPrompt();
         });
+        connect(form3_.get(), &Form3::keyFileRefused, this, [this](const QString& why) {
+            closePasswordPrompt();
+            refuseStart(why);
+        });
     }
     form3_->show();
 }
 
-namespace {
-
-// A window closed from its own handlers goes once they have returned.
-template <class Window> void releaseLater(std::unique_ptr<Window>& window) {
-    if (!window)
-        return;
-    window->hide();
-    window.release()->deleteLater();
+void Module1::passwordAccepted() {
+    locked_ = false;
+    const int position = std::exchange(lockedPosition_, 0);
+    if (loadMainWindow() && form1_ && position > 0)
+        form1_->selectListIndex(position - 1);
+    closePasswordPrompt();
+    lockTrigger_.restartIdleTime();
 }
 
-} // namespace
+void Module1::lock() {
+    // A lock guards nothing without a password; the prompt is already up, or compaction holds the files.
+    if (ended_ || endRequested_ || form3_ || form2_ || state_.SessionPassword.isEmpty())
+        return;
+    closeProgramDialogs();
+    // A command whose dialog was just closed finishes first, with its window and records in place.
+    if (commands_.busy()) {
+        commands_.afterCommands([this] { lock(); });
+        return;
+    }
+    if (form1_ && !form1_->saveBeforeUnload()) {
+        lockTrigger_.restartIdleTime();
+        return;
+    }
+    lockedPosition_ = form1_ ? form1_->pictureList().listIndex() + 1 : state_.ThumbStartPosition;
+    state_.ExitOnUnload = false;
+    state_.bThumbnailsOpen = false;
+    releaseLater(form28_);
+    unloadMainWindow();
+    collection_.dropKeys();
+    if (server_) server_->dropKey(); // and the connection it kept
+    state_.SessionPassword.clear();
+    locked_ = true;
+    showPasswordPrompt();
+}
+
+void Module1::closeProgramDialogs() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        // A question is answered as by its escape button (No, Cancel), never as a yes.
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            if (QAbstractButton* escape = box->escapeButton())
+                escape->click();
+            else
+                box->reject();
+        } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            dialog->reject();
+        }
+    }
+}
 
 void Module1::closePasswordPrompt() { releaseLater(form3_); }
 
@@ -296,6 +398,8 @@ void Module1::endProgram() {
         removeCopies();
         if (copies_ != folder_) QDir().rmdir(copies_);
     }
+    collection_.dropKeys();
+    if (server_) server_->dropKey();
     closePasswordPrompt();
     lock_.unlock();
     // Every database change is committed by now: the main window and its files are closed.

@@ -20,10 +20,10 @@ PanelEntries::PanelEntries(QWidget& window, Services& services, SidePanelPart& p
 
 QString PanelEntries::aboutText(const QString& programFolder) {
     return QStringLiteral("Corvanta %1\n\nYour pictures are kept, byte for byte, in %2, encrypted with the "
-                          "key named in %3: keep that file with the database. The password you choose "
-                          "is stored only as a salted hash.")
+                          "collection's own key in %3: keep that file with the database. The password you "
+                          "choose seals that key; without the password, no copy of the folder opens.")
         .arg(QStringLiteral(CORVANTA_VERSION), QDir::toNativeSeparators(db::files::pictureDatabasePath(programFolder)),
-             QDir::toNativeSeparators(db::files::keySettingsPath(programFolder)));
+             QDir::toNativeSeparators(db::files::keyFilePath(programFolder)));
 }
 
 void PanelEntries::Label7_Click(int index) {

@@ -12,12 +12,9 @@
 #include "session/services.h"
 #include "session/session.h"
 
-#include "db/connection.h"
 #include "db/data_control.h"
-#include "db/database_files.h"
 #include "db/db_error.h"
-#include "db/keys.h"
-#include "db/picture_bytes.h"
+#include "db/store.h"
 #include "imaging/picture_fitting.h"
 #include "imaging/picture_loader.h"
 
@@ -72,24 +69,11 @@ QImage placeholderPicture() {
     return img;
 }
 
-// Scaled once here, not on every paint. A large picture is first thinned out cheaply to twice the
-// target size, so the smooth pass works on a few hundred thousand pixels instead of millions.
-QImage scaledForDisplay(const QImage& picture, const QSize& size) {
-    if (size == picture.size() || size.isEmpty())
-        return picture;
-    const QSize twice = size * 2;
-    const QImage source = picture.width() > 2 * twice.width() && picture.height() > 2 * twice.height()
-                              ? picture.scaled(twice, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                              : picture;
-    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 } // namespace
 
 PictureDisplayPart::PictureDisplayPart(QWidget& window, Session& session, Services& services)
     : QObject(&window), session_(session), services_(services),
-      preparer_(new PicturePreparer(db::files::pictureDatabasePath(services.programFolder),
-                                    services.keys.picture, services.loader, this)) {
+      preparer_(new PicturePreparer(session, services.loader, this)) {
     auto* frame = new PictureFrame(&window);
     frame->setObjectName(QStringLiteral("PicturePicturesAndXraysFrame"));
     frame->setGeometry(twRect(560, 1440, kFrameWidth, kFrameHeight));
@@ -131,13 +115,25 @@ void PictureDisplayPart::showPlaceholder() { setPicture(placeholderPicture(), tr
 
 void PictureDisplayPart::setPicture(const QImage& image, bool placeholder) { putWhole(image, placeholder); }
 
+void PictureDisplayPart::setFittedPicture(const QImage& fitted, const QSize& natural) { putFitted(fitted, natural); }
+
+void PictureDisplayPart::takeDecoded(qint64 id, const QImage& picture, const QSize& natural) {
+    takenId_ = picture.isNull() ? 0 : id;
+    taken_ = takenId_ == 0 ? QImage() : picture;
+    takenNatural_ = natural;
+}
+
 QImage PictureDisplayPart::putWhole(const QImage& image, bool placeholder) {
-    picture_ = image;
+    placeholder_ = placeholder && !image.isNull();
+    return putFitted(image, image.size());
+}
+
+QImage PictureDisplayPart::putFitted(const QImage& fitted, const QSize& natural) {
+    picture_ = fitted;
     wholePending_ = false;
     shown_ = {};
-    natural_ = image.size();
-    placeholder_ = placeholder && !image.isNull();
-    return fitPicture(image);
+    natural_ = natural;
+    return fitPicture(fitted);
 }
 
 const QImage& PictureDisplayPart::picture() const {
@@ -149,8 +145,8 @@ const QImage& PictureDisplayPart::picture() const {
 }
 
 std::optional<db::StoredPicture> PictureDisplayPart::readShown() const {
-    const std::shared_ptr<db::Connection>& conn = session_.Adodc3().connection();
-    std::optional<db::StoredPicture> stored = conn ? db::readStoredPicture(*conn, shown_.id) : std::nullopt;
+    const std::shared_ptr<db::Store>& store = session_.Adodc3().store();
+    std::optional<db::StoredPicture> stored = store ? store->readStoredPicture(shown_.id) : std::nullopt;
     if (!stored || stored->bytes.isEmpty()) {
         qCWarning(lcApp) << "the shown picture" << shown_.name << "is no longer stored";
         return std::nullopt;
@@ -216,7 +212,8 @@ QImage PictureDisplayPart::fitPicture(const QImage& source) {
     const QSize natural(twips(natural_.width()), twips(natural_.height()));
     const QSize fitted = fitting::fit(natural, {kFrameWidth, kFrameHeight}, {kFrameWidth + 5, kFrameHeight});
     const QSize size(px(fitted.width()), px(fitted.height()));
-    QImage drawn = scaledForDisplay(source, size);
+    // Scaled once here, not on every paint.
+    QImage drawn = imaging::scaledDown(source, size);
     image_->setPixmap(QPixmap::fromImage(drawn));
     image_->setGeometry(px(fitting::centred(kFrameWidth, fitted.width())),
                         px(fitting::centred(kFrameHeight, fitted.height())), size.width(), size.height());
@@ -255,6 +252,12 @@ void PictureDisplayPart::pShowCurrentPicture() {
         return;
     const int position = rs3->absolutePosition();
     const qint64 id = rs3->currentId();
+    if (id == takenId_) {
+        PreparedPicture drawn = showTaken(*rs3, position);
+        prepareAround(*rs3, position);
+        preparer_->keep(std::move(drawn));
+        return;
+    }
     if (const PreparedPicture* prepared = preparer_->find(id)) {
         showPrepared(*prepared, {id, rs3->nameAt(position), prepared->type});
         emit shown(QStringLiteral("%1 / %2").arg(position).arg(rs3->recordCount()),
@@ -270,13 +273,32 @@ void PictureDisplayPart::pShowCurrentPicture() {
         preparer_->keep(std::move(*drawn));
 }
 
-void PictureDisplayPart::showPrepared(const PreparedPicture& prepared, ShownRecord record) {
+PreparedPicture PictureDisplayPart::showTaken(const db::RecordSet& rs3, int position) {
+    const QString type = rs3.value(QStringLiteral("PhotoXtent")).toString();
+    const QString size = rs3.value(QStringLiteral("PhotoSize")).toString();
+    PreparedPicture drawn{takenId_, type, size, takenNatural_, taken_, {}, {}};
+    ShownRecord record{takenId_, rs3.nameAt(position), type};
+    // A whole picture is held as the full-size one; one fitted into the frame is shown as those made
+    // ready ahead are, and the whole picture decoded when a command asks for it.
+    if (taken_.size() == takenNatural_) {
+        drawn.forFrame = putWhole(taken_, false);
+        shown_ = std::move(record);
+    } else {
+        drawn.forFrame = showPrepared(drawn, std::move(record));
+    }
+    emit shown(QStringLiteral("%1 / %2").arg(position).arg(rs3.recordCount()),
+               size_text::kilobytes(size.trimmed().toLongLong()));
+    return drawn;
+}
+
+QImage PictureDisplayPart::showPrepared(const PreparedPicture& prepared, ShownRecord record) {
     placeholder_ = false;
     natural_ = prepared.natural;
-    fitPicture(prepared.forFrame);
+    QImage drawn = fitPicture(prepared.forFrame);
     picture_ = QImage();
     shown_ = std::move(record);
     wholePending_ = true;
+    return drawn;
 }
 
 void PictureDisplayPart::prepareAround(const db::RecordSet& rs3, int position) {
@@ -290,6 +312,8 @@ void PictureDisplayPart::prepareAround(const db::RecordSet& rs3, int position) {
         ahead.push_back(rs3.idAt(position < count ? position + 1 : 1));
     if (position > 1)
         ahead.push_back(rs3.idAt(position - 1));
+    // A picture decoded already is shown from what was decoded.
+    std::erase(ahead, takenId_);
     preparer_->prepareAround(rs3.idAt(position), ahead, boxes());
 }
 
@@ -312,14 +336,16 @@ std::optional<PreparedPicture> PictureDisplayPart::showDecoded(db::RecordSet& rs
         photoSize = rs1.value(QStringLiteral("PhotoSize")).toString();
         const QString extent = rs1.value(QStringLiteral("PhotoXtent")).toString();
         const QByteArray bytes = rs1.getChunk(photoSize.trimmed().toLongLong());
-        // Decoded in memory: the stored type decides the reader, and no decrypted copy is written.
-        const QImage img = bytes.isEmpty() ? QImage() : services_.loader.loadBytes(bytes, extent);
+        // Decoded in memory at the frame's size: the stored type decides the reader, no decrypted
+        // copy is written, and the whole picture is decoded only when a command asks for it.
+        QSize natural;
+        const QImage img =
+            bytes.isEmpty() ? QImage() : services_.loader.loadBytesScaled(bytes, extent, boxes().frame, &natural);
         if (img.isNull()) {
             failDisplay();
         } else {
-            const QImage forFrame = putWhole(img, false);
-            shown_ = {rs1.currentId(), rs3.nameAt(position), extent};
-            drawn = PreparedPicture{shown_.id, extent, photoSize, img.size(), forFrame, {}, {}};
+            drawn = PreparedPicture{rs1.currentId(), extent, photoSize, natural, img, {}, {}};
+            drawn->forFrame = showPrepared(*drawn, {rs1.currentId(), rs3.nameAt(position), extent});
         }
         positionText = QStringLiteral("%1 / %2").arg(rs1.absolutePosition()).arg(rs1.recordCount());
     } catch (const db::DbError& e) {

@@ -3,7 +3,7 @@
 // and the "View File" box shown when a record's picture cannot be displayed.
 #include "session/prepared_picture.h"
 
-#include "db/picture_bytes.h"
+#include "db/store.h"
 
 #include <QImage>
 #include <QObject>
@@ -39,6 +39,13 @@ public:
     bool isPlaceholder() const { return placeholder_; }
     // Puts a picture into the full-size box and fits it into the frame.
     void setPicture(const QImage& image, bool placeholder = false);
+    // A picture of natural size, fitted into the frame already: shown as it is; the whole picture is
+    // not held.
+    void setFittedPicture(const QImage& fitted, const QSize& natural);
+    // The picture of record id as it was decoded already (by the add that stored it), whole or fitted
+    // into the frame (of natural size): the record's displays show it rather than decoding its stored
+    // bytes again, until another picture is given (a null picture lets it go).
+    void takeDecoded(qint64 id, const QImage& picture, const QSize& natural);
     void clearPicture() { setPicture(QImage()); }
     void showPlaceholder();
     // LabelWH keeps its left at 5595 twips but never reaches past the window's edge or under the
@@ -71,16 +78,21 @@ private:
         QString name;
         QString type;
     };
-    void showPrepared(const PreparedPicture& prepared, ShownRecord record);
-    // The display as it was before pictures were made ready: read through Adodc1 and decoded whole.
-    // Returns what was drawn, to be kept: coming back to this picture then shows it at once.
+    // Shows what was made for the frame; the whole picture is decoded when first asked for. Returns
+    // what is drawn.
+    QImage showPrepared(const PreparedPicture& prepared, ShownRecord record);
+    // The display of a picture nothing was made ready for: read through Adodc1 and decoded for the
+    // frame. Returns what was drawn, to be kept: coming back to this picture then shows it at once.
     std::optional<PreparedPicture> showDecoded(db::RecordSet& rs3, int position);
+    // The display of the picture given by takeDecoded; returns what was drawn, to be kept.
+    PreparedPicture showTaken(const db::RecordSet& rs3, int position);
     void prepareAround(const db::RecordSet& rs3, int position);
     PreparedPicture::Boxes boxes() const;
     void failDisplay();
     // Fits the picture of natural size into the frame, drawn from source; returns what is drawn.
     QImage fitPicture(const QImage& source);
     QImage putWhole(const QImage& image, bool placeholder);
+    QImage putFitted(const QImage& fitted, const QSize& natural);
     // The shown record's stored picture; nothing (logged) when it is no longer stored. Throws
     // db::DbError.
     std::optional<db::StoredPicture> readShown() const;
@@ -97,6 +109,10 @@ private:
     // Set while the whole picture of shown_ is still to be decoded.
     mutable bool wholePending_ = false;
     ShownRecord shown_;
+    // What takeDecoded gave.
+    qint64 takenId_ = 0;
+    QImage taken_;
+    QSize takenNatural_;
     QSize natural_;
     QSize screenBox_;
     bool placeholder_ = false;

@@ -7,6 +7,7 @@
 #include "look/look.h"
 #include "look/twips.h"
 #include "session/command_tracker.h"
+#include "session/edit_conflict.h"
 #include "session/logging.h"
 #include "session/refusal_text.h"
 #include "session/services.h"
@@ -16,6 +17,7 @@
 #include "db/db_error.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,9 +160,51 @@ bool PictureListPart::savePendingEdits(const QString& prefix) {
         adodc3.recordset().update();
         return true;
     } catch (const db::DbError& e) {
+        if (e.kind() == db::DbError::Kind::Conflict)
+            return offerEditsAgain(adodc3.recordset(), services_.dialogs, &window_, prefix);
         // Moving on would have to drop every edit of the record, not only the refused one.
         services_.dialogs.message(&window_, prefix + refusalText(e));
         return false;
+    }
+}
+
+void PictureListPart::reloadKeepingCurrent() {
+    const CommandScope command(services_.commands);
+    db::DataControl& adodc3 = session_.Adodc3();
+    if (!adodc3.isOpen() || adodc3.recordset().isEditing())
+        return;
+    const db::RecordSet& before = adodc3.recordset();
+    const qint64 shown = before.currentId();
+    const int position = before.absolutePosition();
+    const int index = combo_->currentIndex();
+    const QString text = combo_->currentText();
+    if (before.recordCount() == 0) {
+        CmdPictures_Click();
+        return;
+    }
+    try {
+        adodc3.refresh();
+        session_.Adodc1().refreshLike(adodc3);
+        db::RecordSet& rs = adodc3.recordset();
+        if (rs.recordCount() == 0) {
+            CmdPictures_Click();
+            return;
+        }
+        const bool kept = shown != 0 && rs.find(db::Criterion::idEquals(shown));
+        if (!kept)
+            rs.setAbsolutePosition(std::clamp(position, 1, rs.recordCount()));
+        {
+            const QSignalBlocker block(combo_);
+            combo_->setCurrentIndex(index < 0 ? -1 : rs.absolutePosition() - 1);
+            if (index < 0)
+                combo_->setEditText(text);
+        }
+        if (kept)
+            setPositionText(QStringLiteral("%1 / %2").arg(rs.absolutePosition()).arg(rs.recordCount()));
+        else
+            display_.pShowCurrentPicture();
+    } catch (const db::DbError& e) {
+        qCWarning(lcApp) << "cannot build the list again:" << e.description();
     }
 }
 

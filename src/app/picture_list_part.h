@@ -28,11 +28,18 @@ public:
     // Navigation: 1 previous, 2 next, 3 first, 4 last.
     void ComdADOMove_Click(int index);
 
+    // Builds the list again from the database (another desk changed it) with the same record current
+    // when it still exists, else the one now at its position; a picture still current is not read
+    // again. Nothing may be pending.
+    void reloadKeepingCurrent();
+
     // Setting ListIndex selects and shows that record, as a click on the name does.
     void setListIndex(int index);
     int listIndex() const;
     QString listText() const;
     QComboBox* combo() const { return combo_; }
+    // CommandSetfocus: below the window's edge, it takes the focus from the navigation buttons.
+    QPushButton* focusSink() const { return commandSetfocus_; }
 
     // Saves the current record's pending edits before leaving it; a refused value is reported
     // (after prefix) and false returned, the record staying current with all its edits.

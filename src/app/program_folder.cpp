@@ -3,10 +3,12 @@
 #include "session/logging.h"
 
 #include "db/database_files.h"
+#include "db/server_address.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <cerrno>
 #include <unistd.h>
@@ -16,6 +18,19 @@ namespace program_folder {
 QString userDataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/Corvanta");
+}
+
+QString userConfigFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Corvanta/Corvanta.conf");
+}
+
+QString configuredServer() {
+    return QSettings(userConfigFile(), QSettings::IniFormat).value(QStringLiteral("Server/Url")).toString();
+}
+
+Choice forServer(const QString& dataFolder, const db::ServerAddress& address) {
+    return {QDir(dataFolder).absolutePath() + QStringLiteral("/Servers/") + address.localName(), Source::Server};
 }
 
 Choice choose(const std::optional<QString>& folderOption, const QString& executableFolder,
@@ -30,6 +45,7 @@ Choice choose(const std::optional<QString>& folderOption, const QString& executa
 void warnIfNoDatabase(const Choice& choice) {
     const QString database = db::files::pictureDatabasePath(choice.folder);
     if (QFileInfo(database).isFile()) return;
+    if (choice.source == Source::Server) return;
     const char* why = choice.source == Source::Option     ? "named with --folder"
                       : choice.source == Source::Portable ? "the program's own folder"
                                                           : "the user's data folder";

@@ -65,22 +65,6 @@ void WindowLayoutPart::resized() {
     imageResize_->raise();
     paintBackground();
     followWidth_(window_.width());
-    limitFocusToVisibleControls();
-}
-
-void WindowLayoutPart::limitFocusToVisibleControls() {
-    static const char* const kOwnPolicy = "corvantaFocusPolicy";
-    for (QWidget* w : window_.findChildren<QWidget*>()) {
-        QVariant own = w->property(kOwnPolicy);
-        if (!own.isValid()) {
-            if (w->focusPolicy() == Qt::NoFocus)
-                continue;
-            own = int(w->focusPolicy());
-            w->setProperty(kOwnPolicy, own);
-        }
-        const QRect place(w->mapTo(&window_, QPoint(0, 0)), w->size());
-        w->setFocusPolicy(window_.rect().contains(place) ? Qt::FocusPolicy(own.toInt()) : Qt::NoFocus);
-    }
 }
 
 void WindowLayoutPart::paintBackground() {

@@ -46,8 +46,6 @@ protected:
 
 private:
     void resized();
-    // Controls the window's edge cuts off take no keyboard focus; at the wide width they take it again.
-    void limitFocusToVisibleControls();
     // Stores value in Options(ordinal) of the settings' row 1; throws db::DbError.
     void storeSetting(int ordinal, const QString& value);
 

@@ -1,30 +1,22 @@
 #pragma once
 // Compaction of the picture database: a compacted, encrypted copy is written beside it, checked,
 // and renamed over it, so a complete picture database exists under its name at every instant.
+#include "db/work_probe.h"
+
 #include <QString>
-#include <functional>
-#include <optional>
 
 namespace db {
 
-// What tests may inject; the program passes none of it.
-struct CompactionProbe {
-    // The free space of the folder's disk, in place of the figure the system reports.
-    std::optional<qint64> freeBytes;
-    // Called at every point where the work could be stopped: each step's end and, while SQLite
-    // works, every instructionsPerPoint of its instructions. Returning false stops the work there as a
-    // failure would.
-    std::function<bool()> atPoint;
-    // SQLite instructions between two such points.
-    int instructionsPerPoint = 1000;
-};
+using CompactionProbe = WorkProbe;
 
-// Compacts folder's Corvanta.mdb under key (the copy gets the same key and cipher settings). When
-// Corvanta.mdb is a link, the file it leads to is compacted in its own folder and the link stays. No
-// connection to the file may be open in the process. Throws DbError: NotEnoughSpace before
+class DatabaseKey;
+
+// Compacts folder's Corvanta.mdb under key (the copy gets the same key and cipher settings, and is
+// owner-only). When Corvanta.mdb is a link, the file it leads to is compacted in its own folder and the
+// link stays. No connection to the file may be open in the process. Throws DbError: NotEnoughSpace before
 // anything is written when the disk has less free space than the database's size; otherwise any
 // failure leaves the picture database untouched and removes the partial copy.
-void compactPictureDatabase(const QString& folder, const QString& key, const CompactionProbe& probe = {});
+void compactPictureDatabase(const QString& folder, const DatabaseKey& key, const CompactionProbe& probe = {});
 
 // Removes a compacted copy (and its journal) left by a compaction that was stopped, and a master
 // journal that no journal of the picture database names any more; run at start-up, once the picture

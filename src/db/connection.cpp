@@ -1,7 +1,9 @@
 #include "connection.h"
 
 #include "db_error.h"
+#include "database_key.h"
 #include "db_log.h"
+#include "private_files.h"
 #include "schema.h"
 
 #include <QFileInfo>
@@ -17,11 +19,14 @@ Connection::Connection(sqlite3* db, QString path) : db_(db), path_(std::move(pat
 
 Connection::~Connection() { sqlite3_close_v2(db_); }
 
-std::shared_ptr<Connection> Connection::open(const QString& path, const QString& key, Mode mode) {
+std::shared_ptr<Connection> Connection::open(const QString& path, const DatabaseKey& key, Mode mode) {
     const bool exists = QFileInfo(path).isFile();
     if (mode != Mode::CreateNew && !exists) throw DbError::fromSqlite(SQLITE_CANTOPEN, path);
     if (mode == Mode::CreateNew && QFileInfo::exists(path))
         throw DbError(DbError::Kind::Other, QStringLiteral("File already exists: %1").arg(path));
+    // An empty file is an empty database; made here, it is private from its first byte, and the
+    // journals SQLite makes beside it take its rights.
+    if (mode == Mode::CreateNew) private_files::createEmpty(path);
 
     sqlite3* raw = nullptr;
     const int flags = mode == Mode::ReadOnly    ? SQLITE_OPEN_READONLY
@@ -35,9 +40,10 @@ std::shared_ptr<Connection> Connection::open(const QString& path, const QString&
     // An outside reader (a backup, the sqlcipher tool) may hold a lock for a moment.
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
 
-    const QByteArray k = key.toUtf8();
-    if (sqlite3_key(raw, k.constData(), int(k.size())) != SQLITE_OK)
-        conn->fail(sqlite3_extended_errcode(raw));
+    {
+        const GuardedBytes::Read k(key.text());
+        if (sqlite3_key(raw, k.chars(), int(k.size())) != SQLITE_OK) conn->fail(sqlite3_extended_errcode(raw));
+    }
     conn->pinCipherSettings("main");
     // Reading the schema is the first access that decrypts: a wrong key fails here.
     conn->exec("SELECT count(*) FROM sqlite_master");
@@ -79,10 +85,9 @@ void Connection::exec(const char* sql) {
         fail(sqlite3_extended_errcode(db_));
 }
 
-void Connection::rekey(const QString& newKey) {
-    const QByteArray k = newKey.toUtf8();
-    if (sqlite3_rekey(db_, k.constData(), int(k.size())) != SQLITE_OK)
-        fail(sqlite3_extended_errcode(db_));
+void Connection::rekey(const DatabaseKey& newKey) {
+    const GuardedBytes::Read k(newKey.text());
+    if (sqlite3_rekey(db_, k.chars(), int(k.size())) != SQLITE_OK) fail(sqlite3_extended_errcode(db_));
 }
 
 qint64 Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }

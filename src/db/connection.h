@@ -10,6 +10,8 @@ struct sqlite3;
 
 namespace db {
 
+class DatabaseKey;
+
 class Connection {
 public:
   enum class Mode {
@@ -18,8 +20,9 @@ public:
       ReadOnly, // the file exactly as stored: nothing is written to it
   };
 
-  // Opens path with key. Throws DbError: MissingFile, WrongKeyOrNotDatabase, Other.
-  static std::shared_ptr<Connection> open(const QString& path, const QString& key,
+  // Opens path with key. A new file is created owner-only. Throws DbError: MissingFile,
+  // WrongKeyOrNotDatabase, Other.
+  static std::shared_ptr<Connection> open(const QString& path, const DatabaseKey& key,
                                           Mode mode = Mode::OpenExisting);
   ~Connection();
   Connection(const Connection&) = delete;
@@ -31,7 +34,7 @@ public:
   // Runs fixed SQL text without parameters; throws DbError on failure.
   void exec(const char* sql);
   // Re-encrypts the whole file with a new key.
-  void rekey(const QString& newKey);
+  void rekey(const DatabaseKey& newKey);
   qint64 lastInsertId() const;
 
   // Throws the DbError for the connection's last failure.

@@ -1,6 +1,6 @@
 #include "data_control.h"
 
-#include "connection.h"
+#include "store.h"
 #include "db_error.h"
 
 namespace db {
@@ -9,16 +9,16 @@ DataControl::DataControl(QObject* parent) : QObject(parent) {}
 DataControl::~DataControl() = default;
 
 void DataControl::refresh() {
-    if (!conn_)
+    if (!store_)
         throw DbError(DbError::Kind::Other, QStringLiteral("The connection cannot be used to perform this "
                                                            "operation. It is either closed or invalid in this "
                                                            "context."));
-    open(std::make_unique<RecordSet>(conn_, source_));
+    open(std::make_unique<RecordSet>(store_, source_));
 }
 
 void DataControl::refreshLike(const DataControl& other) {
     auto fresh = RecordSet::sameRowsAs(other.recordset());
-    conn_ = other.conn_;
+    store_ = other.store_;
     source_ = other.source_;
     open(std::move(fresh));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A data control: a connection and a record source, opened as a record set by refresh().
+// A data control: a store and a record source, opened as a record set by refresh().
 #include "record_set.h"
 
 #include <QObject>
@@ -7,7 +7,7 @@
 
 namespace db {
 
-class Connection;
+class Store;
 
 class DataControl : public QObject {
     Q_OBJECT
@@ -15,8 +15,8 @@ public:
     explicit DataControl(QObject* parent = nullptr);
     ~DataControl() override;
 
-    void setConnection(std::shared_ptr<Connection> conn) { conn_ = std::move(conn); }
-    const std::shared_ptr<Connection>& connection() const { return conn_; }
+    void setStore(std::shared_ptr<Store> store) { store_ = std::move(store); }
+    const std::shared_ptr<Store>& store() const { return store_; }
     void setRecordSource(RecordSource source) { source_ = std::move(source); }
     const RecordSource& recordSource() const { return source_; }
 
@@ -39,7 +39,7 @@ signals:
 private:
     void open(std::unique_ptr<RecordSet> fresh);
 
-    std::shared_ptr<Connection> conn_;
+    std::shared_ptr<Store> store_;
     RecordSource source_;
     std::unique_ptr<RecordSet> rs_;
 };

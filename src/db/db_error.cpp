@@ -43,6 +43,8 @@ DbError DbError::fromSqlite(int extendedCode, const QString& detail) {
     }
 }
 
+DbError DbError::duplicate() { return fromSqlite(SQLITE_CONSTRAINT_UNIQUE, {}); }
+
 DbError DbError::tooLong(const QString& field, int limit) {
     DbError e(Kind::ValueTooLong, QString::fromLatin1(kTooLongText), SQLITE_CONSTRAINT_CHECK);
     e.field_ = field;

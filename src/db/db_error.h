@@ -16,6 +16,9 @@ public:
       Damaged,        // a page failed its check or could not be read: the file itself is damaged
       NotEnoughSpace, // the disk has too little free space for the work
       Busy,           // another program held the file's lock longer than a connection waits
+      Conflict,       // another desk saved the record since it was read; nothing was written
+      ConnectionLost, // the server cannot be reached or went away; what was not committed is not kept
+      NewerFormat,    // the collection was made by a newer program
       Other,
   };
 
@@ -33,6 +36,8 @@ public:
     int limit() const { return limit_; }
 
   static DbError fromSqlite(int extendedCode, const QString& detail);
+  // A unique index refused a value (a picture or category name held already).
+  static DbError duplicate();
   static DbError noCurrentRecord();
   static DbError damaged(const QString& detail, int sqliteCode);
   // SQLITE_BUSY or SQLITE_LOCKED with any extended code.

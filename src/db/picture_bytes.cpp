@@ -87,10 +87,4 @@ std::optional<StoredPicture> readPictureFacts(Connection& conn, qint64 id) {
     });
 }
 
-std::optional<StoredPicture> readStoredPicture(Connection& conn, qint64 id, PartReads reads) {
-    std::optional<StoredPicture> picture = readPictureFacts(conn, id);
-    if (picture) picture->bytes = readPhotoBytes(conn, id, picture->size.trimmed().toLongLong(), reads);
-    return picture;
-}
-
 } // namespace db

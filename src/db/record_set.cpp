@@ -1,22 +1,17 @@
 #include "record_set.h"
 
-#include "connection.h"
 #include "db_error.h"
 #include "name_fold.h"
-#include "picture_bytes.h"
 #include "schema.h"
-#include "statement.h"
 
 #include <QCollator>
 #include <algorithm>
-#include <sqlcipher/sqlite3.h>
 
 namespace db {
 
 namespace {
 
 const QString kPhoto = QStringLiteral("Photo");
-constexpr qint64 kPartSize = 1 << 20; // bytes per stored part of a picture
 
 // Characters as the database counts them: a pair of surrogates is one.
 qsizetype characterCount(const QString& text) {
@@ -25,28 +20,13 @@ qsizetype characterCount(const QString& text) {
 
 } // namespace
 
-RecordSet::RecordSet(std::shared_ptr<Connection> conn, RecordSource source)
-    : conn_(std::move(conn)), source_(std::move(source)) {
-    switch (source_.table) {
-    case RecordSource::Table::Pictures:
-        for (const auto& c : schema::pictureColumns())
-            columns_ << QLatin1String(c.name);
-        columns_ << QStringLiteral("ID");
-        break;
-    case RecordSource::Table::Categories:
-        columns_ << QStringLiteral("ID") << QStringLiteral("Description");
-        break;
-    case RecordSource::Table::Options:
-        columns_ << QStringLiteral("ID");
-        for (const auto& c : schema::optionColumns())
-            columns_ << QLatin1String(c.name);
-        break;
-    }
+RecordSet::RecordSet(std::shared_ptr<Store> store, RecordSource source)
+    : store_(std::move(store)), source_(std::move(source)), columns_(schema::columnsOf(source_.table)) {
     load();
 }
 
 RecordSet::RecordSet(const RecordSet& other, int position)
-    : QObject(), conn_(other.conn_), source_(other.source_), columns_(other.columns_), rows_(other.rows_),
+    : QObject(), store_(other.store_), source_(other.source_), columns_(other.columns_), rows_(other.rows_),
       pos_(position) {}
 
 std::unique_ptr<RecordSet> RecordSet::sameRowsAs(const RecordSet& other) {
@@ -55,42 +35,13 @@ std::unique_ptr<RecordSet> RecordSet::sameRowsAs(const RecordSet& other) {
 
 RecordSet::~RecordSet() = default;
 
-const char* RecordSet::tableName() const {
-    switch (source_.table) {
-    case RecordSource::Table::Pictures:
-        return "Pictures";
-    case RecordSource::Table::Categories:
-        return "Categories";
-    case RecordSource::Table::Options:
-        return "Options";
-    }
-    return "";
-}
-
-int RecordSet::nameOrdinal() const {
-    switch (source_.table) {
-    case RecordSource::Table::Pictures:
-        return int(columns_.indexOf(QStringLiteral("PhotoDescription")));
-    case RecordSource::Table::Categories:
-        return 1;
-    case RecordSource::Table::Options:
-        return -1;
-    }
-    return -1;
-}
-
 void RecordSet::load() {
-    const int nameCol = nameOrdinal();
-    // The category filter compares as names do, in code: the file holds no folding of its own.
+    // The category filter compares as names do, in code: neither store holds a folding of its own.
     const bool filtered = source_.table == RecordSource::Table::Pictures && source_.category;
     const QString wanted = filtered ? foldedName(*source_.category) : QString();
-    Statement st(*conn_, QStringLiteral("SELECT ID, %1, %2 FROM %3 ORDER BY ID")
-                             .arg(nameCol >= 0 ? columns_[nameCol] : QStringLiteral("NULL"),
-                                  filtered ? QStringLiteral("Category") : QStringLiteral("NULL"),
-                                  QLatin1String(tableName())));
-    while (st.step()) {
-        if (filtered && (st.isNull(2) || foldedName(st.text(2)) != wanted)) continue;
-        rows_.push_back({st.int64(0), st.text(1)});
+    for (ListedRow& row : store_->listRows(source_.table, filtered)) {
+        if (filtered && (row.category.isNull() || foldedName(row.category) != wanted)) continue;
+        rows_.push_back({row.id, std::move(row.name)});
     }
 
     if (source_.sortByName && rows_.size() > 1) {
@@ -102,7 +53,7 @@ void RecordSet::load() {
         // Qt's sort keys for the C locale are the plain bytes and ignore the case setting.
         const bool plainLocale = collator.locale().language() == QLocale::C;
         for (size_t i = 0; i < rows_.size(); ++i)
-            keys.emplace_back(collator.sortKey(plainLocale ? rows_[i].name.toCaseFolded() : rows_[i].name), i);
+            keys.emplace_back(collator.sortKey(plainLocale ? foldedName(rows_[i].name) : rows_[i].name), i);
         std::stable_sort(keys.begin(), keys.end(),
                          [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
         std::vector<Row> sorted;
@@ -199,21 +150,15 @@ QString RecordSet::nameAt(int position) const {
     return rows_[size_t(position - 1)].name;
 }
 
-const std::vector<QVariant>& RecordSet::currentValues() const {
+const StoredRow& RecordSet::currentRow() const {
     const qint64 id = currentId();
     if (id == 0)
         throw DbError::noCurrentRecord();
     if (!cache_ || cacheId_ != id) {
-        Statement st(*conn_, QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?")
-                                 .arg(columns_.join(", "), QLatin1String(tableName())));
-        st.bindInt64(1, id);
-        if (!st.step())
+        std::optional<StoredRow> row = store_->readRow(source_.table, id);
+        if (!row)
             throw DbError::noCurrentRecord();
-        std::vector<QVariant> values;
-        values.reserve(size_t(columns_.size()));
-        for (int i = 0; i < columns_.size(); ++i)
-            values.push_back(st.value(i));
-        cache_ = std::move(values);
+        cache_ = std::move(row);
         cacheId_ = id;
     }
     return *cache_;
@@ -236,7 +181,7 @@ QVariant RecordSet::value(int ordinal) const {
         return it->second;
     if (pendingNew_)
         return {};
-    return currentValues()[size_t(ordinal)];
+    return currentRow().values[size_t(ordinal)];
 }
 
 QVariant RecordSet::value(const QString& field) const { return value(ordinalOf(field)); }
@@ -249,6 +194,9 @@ void RecordSet::setValue(int ordinal, const QVariant& v) {
         throw DbError::noCurrentRecord();
     if (columns_[ordinal] == QLatin1String("ID"))
         throw DbError(DbError::Kind::Other, QStringLiteral("Field cannot be updated."));
+    // The version the edit starts from: a save checks that no other desk saved the record since.
+    if (!pendingNew_)
+        currentRow();
     pending_[ordinal] = v.isNull() ? QVariant() : QVariant(v.toString());
 }
 
@@ -263,7 +211,7 @@ qint64 RecordSet::actualSize(const QString& field) const {
         const qint64 id = currentId();
         if (id == 0)
             throw DbError::noCurrentRecord();
-        return storedPhotoLength(id);
+        return store_->photoLength(id);
     }
     const QVariant v = value(field);
     return v.isNull() ? 0 : v.toString().size();
@@ -278,7 +226,7 @@ QByteArray RecordSet::getChunk(qint64 n) const {
     const qint64 id = currentId();
     if (id == 0)
         throw DbError::noCurrentRecord();
-    return readPhotoBytes(*conn_, id, n);
+    return store_->readPhoto(id, n);
 }
 
 void RecordSet::appendChunk(const QByteArray& bytes) {
@@ -298,30 +246,26 @@ void RecordSet::addNew() {
     savePendingBeforeMove();
     posBeforeNew_ = pos_;
     pendingNew_ = true;
-    pending_.clear();
-    pendingPhoto_.reset();
+    clearEdits();
     emit currentChanged();
 }
 
-qint64 RecordSet::storedPhotoLength(qint64 id) const { return db::storedPhotoLength(*conn_, id); }
+void RecordSet::setThumbnail(Thumbnail thumbnail) {
+    if (source_.table != RecordSource::Table::Pictures)
+        throw DbError(DbError::Kind::Other, QStringLiteral("Operation is not allowed in this context."));
+    if (!hasCurrent())
+        throw DbError::noCurrentRecord();
+    pendingThumbnail_ = std::move(thumbnail);
+}
 
-// Writes the picture in parts bound in place, so the bytes are neither copied whole nor written twice.
-void RecordSet::writePhoto(qint64 id, bool replace) {
-    if (replace) {
-        Statement clear(*conn_, QStringLiteral("DELETE FROM PictureData WHERE ID = ?"));
-        clear.bindInt64(1, id);
-        clear.step();
-    }
-    const QByteArray& bytes = *pendingPhoto_;
-    Statement st(*conn_, QStringLiteral("INSERT INTO PictureData (ID, Part, Photo) VALUES (?, ?, ?)"));
-    qint64 part = 0;
-    for (qint64 off = 0; off < bytes.size(); off += kPartSize, ++part) {
-        st.reset();
-        st.bindInt64(1, id);
-        st.bindInt64(2, part);
-        st.bindBlobInPlace(3, QByteArrayView(bytes).sliced(off, std::min(kPartSize, qint64(bytes.size()) - off)));
-        st.step();
-    }
+void RecordSet::clearEdits() {
+    pending_.clear();
+    pendingPhoto_.reset();
+    pendingThumbnail_.reset();
+}
+
+bool RecordSet::isEditing() const {
+    return pendingNew_ || !pending_.empty() || pendingPhoto_.has_value() || pendingThumbnail_.has_value();
 }
 
 void RecordSet::update() {
@@ -329,62 +273,22 @@ void RecordSet::update() {
         return;
     if (!pendingNew_ && currentId() == 0)
         throw DbError::noCurrentRecord();
-    // The database refuses a value longer than its column too, but without naming the column.
+    // The file refuses a value longer than its column too, but without naming the column; the server
+    // sees only ciphertext.
     for (const auto& [ordinal, v] : pending_) {
-        const int limit = schema::maxLength(QLatin1String(tableName()), columns_[ordinal]);
+        const int limit = schema::maxLength(QLatin1String(schema::tableName(source_.table)), columns_[ordinal]);
         if (limit > 0 && !v.isNull() && characterCount(v.toString()) > limit)
             throw DbError::tooLong(columns_[ordinal], limit);
     }
 
-    // Every write of a name also writes its folded copy, which the unique index is on.
-    std::vector<std::pair<QString, QVariant>> assigned;
-    for (const auto& [ordinal, v] : pending_) {
-        assigned.emplace_back(columns_[ordinal], v);
-        if (ordinal == nameOrdinal())
-            if (const char* folded = schema::foldedNameColumn(QLatin1String(tableName())))
-                assigned.emplace_back(QLatin1String(folded),
-                                      v.isNull() ? QVariant() : QVariant(foldedName(v.toString())));
-    }
+    RowChange change;
+    change.values.assign(pending_.begin(), pending_.end());
+    change.photo = pendingPhoto_ ? &*pendingPhoto_ : nullptr;
+    change.thumbnail = pendingThumbnail_ ? &*pendingThumbnail_ : nullptr;
+    const qint64 id = pendingNew_ ? store_->insertRow(source_.table, change).id
+                                  : store_->updateRow(source_.table, currentId(), currentRow().version, change).id;
 
-    Transaction tx(*conn_);
-    qint64 id = currentId();
-    if (pendingNew_) {
-        QStringList names, marks;
-        for (const auto& a : assigned) {
-            names << a.first;
-            marks << QStringLiteral("?");
-        }
-        const QString sql = names.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QLatin1String(tableName()))
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(QLatin1String(tableName()), names.join(", "), marks.join(", "));
-        Statement st(*conn_, sql);
-        int i = 1;
-        for (const auto& a : assigned)
-            st.bind(i++, a.second);
-        st.step();
-        id = conn_->lastInsertId();
-        if (pendingPhoto_)
-            writePhoto(id, false);
-    } else {
-        if (!assigned.empty()) {
-            QStringList sets;
-            for (const auto& a : assigned)
-                sets << a.first + QStringLiteral(" = ?");
-            Statement st(*conn_, QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?")
-                                     .arg(QLatin1String(tableName()), sets.join(", ")));
-            int i = 1;
-            for (const auto& a : assigned)
-                st.bind(i++, a.second);
-            st.bindInt64(i, id);
-            st.step();
-        }
-        if (pendingPhoto_)
-            writePhoto(id, true);
-    }
-    tx.commit();
-
-    const int nameCol = nameOrdinal();
+    const int nameCol = schema::nameOrdinal(source_.table);
     const auto named = nameCol >= 0 ? pending_.find(nameCol) : pending_.end();
     if (pendingNew_) {
         rows_.push_back({id, named != pending_.end() ? named->second.toString() : QString()});
@@ -393,15 +297,21 @@ void RecordSet::update() {
     } else if (named != pending_.end()) {
         rows_[size_t(pos_ - 1)].name = named->second.toString();
     }
-    pending_.clear();
-    pendingPhoto_.reset();
+    clearEdits();
     cache_.reset();
+}
+
+std::map<int, QVariant> RecordSet::takeEdits() {
+    std::map<int, QVariant> edits;
+    edits.swap(pending_);
+    cache_.reset();
+    emit currentChanged();
+    return edits;
 }
 
 void RecordSet::cancelUpdate() {
     const bool wasNew = pendingNew_;
-    pending_.clear();
-    pendingPhoto_.reset();
+    clearEdits();
     pendingNew_ = false;
     if (wasNew) {
         pos_ = posBeforeNew_;
@@ -417,24 +327,8 @@ void RecordSet::deleteCurrent() {
     const qint64 id = currentId();
     if (id == 0)
         throw DbError::noCurrentRecord();
-    pending_.clear();
-    pendingPhoto_.reset();
-    {
-        Transaction tx(*conn_);
-        if (source_.table == RecordSource::Table::Pictures) {
-            // The foreign keys cascade too; these hold even on a connection that has them off.
-            for (const char* sql :
-                 {"DELETE FROM PictureData WHERE ID = ?", "DELETE FROM PictureThumbs WHERE ID = ?"}) {
-                Statement owned(*conn_, QString::fromLatin1(sql));
-                owned.bindInt64(1, id);
-                owned.step();
-            }
-        }
-        Statement st(*conn_, QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(QLatin1String(tableName())));
-        st.bindInt64(1, id);
-        st.step();
-        tx.commit();
-    }
+    clearEdits();
+    store_->deleteRow(source_.table, id);
     rows_.erase(rows_.begin() + (pos_ - 1));
     cache_.reset();
     emit currentChanged();

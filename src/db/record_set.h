@@ -1,6 +1,7 @@
 #pragma once
 // A cursor over a snapshot of a query's rows: 1-based positions, moves, Find, edits saved on leaving.
 #include "record_source.h"
+#include "store.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -13,8 +14,6 @@
 
 namespace db {
 
-class Connection;
-
 class RecordSet : public QObject {
     Q_OBJECT
 public:
@@ -23,7 +22,7 @@ public:
     static constexpr int kPosBOF = -2;
     static constexpr int kPosEOF = -3;
 
-    RecordSet(std::shared_ptr<Connection> conn, RecordSource source);
+    RecordSet(std::shared_ptr<Store> store, RecordSource source);
     // A second cursor over the same rows as other, taken without running the query again; it stands
     // on the first record.
     static std::unique_ptr<RecordSet> sameRowsAs(const RecordSet& other);
@@ -47,11 +46,16 @@ public:
     bool find(const Criterion& criterion);
 
     void addNew();
-    // Saves the new or changed current record. Throws DbError; the edits then stay pending.
+    // Saves the new or changed current record. Throws DbError; the edits then stay pending. Conflict:
+    // another desk saved the record since this one read it.
     void update();
     void cancelUpdate();
+    // The pending edits of the current record, taken out of it: the record then shows what is stored
+    // now, read again (after a conflict: the other desk's values), and a later setValue of the same
+    // edits saves them over those.
+    std::map<int, QVariant> takeEdits();
     void deleteCurrent();
-    bool isEditing() const { return pendingNew_ || !pending_.empty() || pendingPhoto_.has_value(); }
+    bool isEditing() const;
 
     QStringList fieldNames() const { return columns_; }
     QVariant value(const QString& field) const;
@@ -65,6 +69,8 @@ public:
     QByteArray getChunk(qint64 n) const;
     // Adds bytes to the picture; written with the record on update().
     void appendChunk(const QByteArray& bytes);
+    // The picture's thumbnail, written with the record on update().
+    void setThumbnail(Thumbnail thumbnail);
 
     qint64 currentId() const;
     // The ID of the record at a 1-based position; 0 when there is none.
@@ -85,25 +91,23 @@ private:
     void savePendingBeforeMove();
     void goTo(int pos);
     int ordinalOf(const QString& field) const;
-    const std::vector<QVariant>& currentValues() const;
-    void writePhoto(qint64 id, bool replace);
-    qint64 storedPhotoLength(qint64 id) const;
-    const char* tableName() const;
-    int nameOrdinal() const;
+    const StoredRow& currentRow() const;
+    void clearEdits();
 
-    std::shared_ptr<Connection> conn_;
+    std::shared_ptr<Store> store_;
     RecordSource source_;
     QStringList columns_; // by ordinal
     std::vector<Row> rows_;
     int pos_ = 0;
 
-    mutable std::optional<std::vector<QVariant>> cache_;
+    mutable std::optional<StoredRow> cache_;
     mutable qint64 cacheId_ = 0;
 
     std::map<int, QVariant> pending_;
     bool pendingNew_ = false;
     int posBeforeNew_ = 0;
     std::optional<QByteArray> pendingPhoto_;
+    std::optional<Thumbnail> pendingThumbnail_;
 };
 
 } // namespace db

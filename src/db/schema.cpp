@@ -63,6 +63,59 @@ int maxLength(const QString& table, const QString& column) {
     return 0;
 }
 
+const char* tableName(RecordSource::Table table) {
+    switch (table) {
+    case RecordSource::Table::Pictures:
+        return "Pictures";
+    case RecordSource::Table::Categories:
+        return "Categories";
+    case RecordSource::Table::Options:
+        return "Options";
+    }
+    return "";
+}
+
+const QStringList& columnsOf(RecordSource::Table table) {
+    static const QStringList pictures = [] {
+        QStringList names;
+        for (const auto& c : pictureColumns())
+            names << QLatin1String(c.name);
+        return names << QStringLiteral("ID");
+    }();
+    static const QStringList categories{QStringLiteral("ID"), QStringLiteral("Description")};
+    static const QStringList options = [] {
+        QStringList names{QStringLiteral("ID")};
+        for (const auto& c : optionColumns())
+            names << QLatin1String(c.name);
+        return names;
+    }();
+    switch (table) {
+    case RecordSource::Table::Pictures:
+        return pictures;
+    case RecordSource::Table::Categories:
+        return categories;
+    case RecordSource::Table::Options:
+        break;
+    }
+    return options;
+}
+
+int ordinalOf(RecordSource::Table table, const char* column) {
+    return int(columnsOf(table).indexOf(QLatin1String(column)));
+}
+
+int nameOrdinal(RecordSource::Table table) {
+    switch (table) {
+    case RecordSource::Table::Pictures:
+        return ordinalOf(table, "PhotoDescription");
+    case RecordSource::Table::Categories:
+        return ordinalOf(table, "Description");
+    case RecordSource::Table::Options:
+        break;
+    }
+    return -1;
+}
+
 namespace {
 
 // A table whose names are unique without regard to case: the unique index is on a stored folded
@@ -108,19 +161,31 @@ const char* const kCreatePictureThumbs =
     "ID INTEGER PRIMARY KEY REFERENCES Pictures (ID) ON DELETE CASCADE, "
     "Width INTEGER NOT NULL, Height INTEGER NOT NULL, Jpeg BLOB NOT NULL)";
 
+// The folding rule the stored folded names follow, kept as the file's user version: 0 for case alone
+// (earlier builds), 1 for case and composition (name_fold.h).
+constexpr int kFoldRule = 1;
+
+int foldRule(Connection& conn) {
+    Statement st(conn, QStringLiteral("PRAGMA user_version"));
+    return st.step() ? int(st.int64(0)) : 0;
+}
+
 bool isCurrent(Connection& conn) {
+    if (foldRule(conn) != kFoldRule) return false;
     for (const NamedTable& t : kNamedTables)
         if (!hasSchemaEntry(conn, "index", t.foldedColumn)) return false;
     return hasSchemaEntry(conn, "table", "PictureThumbs");
 }
 
-// Adds and fills the folded column, then moves uniqueness onto it unless names already collide.
-void upgradeNames(Connection& conn, const NamedTable& t) {
+// Fills the folded column by today's rule and keeps the names unique on it; where two names already
+// fold alike, the table keeps the ASCII-only unique index on the names themselves (logged) until they
+// differ. False in that case.
+bool upgradeNames(Connection& conn, const NamedTable& t) {
     if (!hasColumn(conn, t.table, t.foldedColumn))
         Statement(conn, sql("ALTER TABLE {table} ADD COLUMN {folded} TEXT", t)).step();
-    if (hasSchemaEntry(conn, "index", t.foldedColumn)) return;
 
-    // Refilled at every try: an earlier build may have renamed records since the last one.
+    // Refilled at every try: an earlier build may have renamed records since the last one, or folded
+    // them by an earlier rule.
     std::vector<std::pair<qint64, QString>> stale;
     {
         Statement read(conn, sql("SELECT ID, {name}, {folded} FROM {table}", t));
@@ -130,6 +195,11 @@ void upgradeNames(Connection& conn, const NamedTable& t) {
                 stale.emplace_back(read.int64(0), folded);
         }
     }
+    if (!stale.empty() && hasSchemaEntry(conn, "index", t.foldedColumn)) {
+        // Names folded anew may meet one another: the names' own index holds them apart meanwhile.
+        Statement(conn, sql("CREATE UNIQUE INDEX IF NOT EXISTS {earlier} ON {table} ({name})", t)).step();
+        Statement(conn, sql("DROP INDEX {folded}", t)).step();
+    }
     Statement write(conn, sql("UPDATE {table} SET {folded} = ? WHERE ID = ?", t));
     for (const auto& [id, folded] : stale) {
         write.reset();
@@ -137,6 +207,7 @@ void upgradeNames(Connection& conn, const NamedTable& t) {
         write.bindInt64(2, id);
         write.step();
     }
+    if (hasSchemaEntry(conn, "index", t.foldedColumn)) return true;
 
     qint64 n = 0;
     {
@@ -149,14 +220,19 @@ void upgradeNames(Connection& conn, const NamedTable& t) {
     }
     if (n > 0) {
         qCWarning(lcDb).noquote()
-            << QStringLiteral("%1: %2 names are held by more than one row once case is folded; the "
-                              "table keeps its ASCII-only unique index until they differ")
+            << QStringLiteral("%1: %2 names are held by more than one row once case and composition are "
+                              "folded; the table keeps its ASCII-only unique index until they differ")
                    .arg(QLatin1String(t.table))
                    .arg(n);
-        return;
+        return false;
     }
     Statement(conn, sql("CREATE UNIQUE INDEX {folded} ON {table} ({folded})", t)).step();
     Statement(conn, sql("DROP INDEX IF EXISTS {earlier}", t)).step();
+    return true;
+}
+
+void setFoldRule(Connection& conn) {
+    Statement(conn, QStringLiteral("PRAGMA user_version = %1").arg(kFoldRule)).step();
 }
 
 // A text column whose size the database itself enforces.
@@ -180,9 +256,12 @@ const char* foldedNameColumn(const QString& table) {
 void upgrade(Connection& conn) {
     if (isCurrent(conn)) return;
     Transaction tx(conn);
+    bool unique = true;
     for (const NamedTable& t : kNamedTables)
-        upgradeNames(conn, t);
+        unique = upgradeNames(conn, t) && unique;
     conn.exec(kCreatePictureThumbs);
+    // Until every table is unique on its folded names, the next opening tries again.
+    if (unique) setFoldRule(conn);
     tx.commit();
 }
 
@@ -232,20 +311,20 @@ void createEmptyDatabase(Connection& conn) {
         addOption.step();
     }
     conn.exec("UPDATE Options SET Options3 = 'NoSort', Options4 = 'Compress', Options5 = '6650' WHERE ID = 1");
+    setFoldRule(conn);
     tx.commit();
 }
 
-void writeNewDatabase(const QString& path, const QString& key) {
-    {
+void writeNewDatabase(const QString& path, const DatabaseKey& key) {
+    if (QFile::exists(path))
+        throw DbError(DbError::Kind::Other, QStringLiteral("File already exists: %1").arg(path));
+    try {
         auto conn = Connection::open(path, key, Connection::Mode::CreateNew);
-        try {
-            createEmptyDatabase(*conn);
-            return;
-        } catch (...) {
-            conn.reset();
-            QFile::remove(path);
-            throw;
-        }
+        createEmptyDatabase(*conn);
+    } catch (...) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+        throw;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // The tables of a picture database (and of the settings database, which has the same design).
+#include "record_source.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -7,6 +9,7 @@
 namespace db {
 
 class Connection;
+class DatabaseKey;
 
 struct ColumnDef {
     const char* name;
@@ -24,6 +27,13 @@ const QStringList& defaultCategories();
 
 int maxLength(const QString& table, const QString& column); // 0 when unlimited or unknown
 
+// What a record set over a table sees: its name, its fields by ordinal, and the ordinal of its name
+// field (-1 for Options, which has none).
+const char* tableName(RecordSource::Table table);
+const QStringList& columnsOf(RecordSource::Table table);
+int nameOrdinal(RecordSource::Table table);
+int ordinalOf(RecordSource::Table table, const char* column);
+
 // The stored, case-folded copy of a table's name column that its unique index is on; nullptr for a
 // table without names. Written with every name; never a field of a record set.
 const char* foldedNameColumn(const QString& table);
@@ -32,12 +42,14 @@ const char* foldedNameColumn(const QString& table);
 void createEmptyDatabase(Connection& conn);
 
 // Brings a file written by an earlier build up to the current design, in one transaction: folded
-// name columns and their unique indexes. Where an earlier file already holds two names that fold
-// alike, that table keeps its ASCII-only unique index (logged) and is tried again at the next open.
+// name columns filled by today's folding rule (the file's user version names the rule they follow)
+// and their unique indexes. Where an earlier file already holds two names that fold alike, that
+// table keeps its ASCII-only unique index (logged) and is tried again at the next open.
 void upgrade(Connection& conn);
 
-// Writes a new empty database file at path, encrypted with key. Throws DbError; refuses to overwrite.
-void writeNewDatabase(const QString& path, const QString& key);
+// Writes a new empty database file at path, owner-only, encrypted with key. Throws DbError; refuses to
+// overwrite, and leaves no file when it fails.
+void writeNewDatabase(const QString& path, const DatabaseKey& key);
 
 } // namespace schema
 } // namespace db

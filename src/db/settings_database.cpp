@@ -1,27 +1,39 @@
 #include "settings_database.h"
 
 #include "connection.h"
+#include "database_key.h"
 #include "db_error.h"
 #include "keys.h"
+#include "private_files.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace db {
 
-bool writeSettingsDatabaseIfMissing(const QString& path, const QByteArray& templateBytes, const QString& key) {
-    if (QFileInfo::exists(path))
-        return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(templateBytes) != templateBytes.size() || !out.commit())
-        throw DbError(DbError::Kind::Other, QStringLiteral("Cannot write the settings database: %1").arg(path));
-    if (key != DatabaseKeys::builtInSettingsKey()) {
-        try {
-            Connection::open(path, DatabaseKeys::builtInSettingsKey())->rekey(key);
-        } catch (...) {
-            QFile::remove(path);
-            throw;
+bool writeSettingsDatabaseIfMissing(const QString& path, const QByteArray& templateBytes,
+                                    const DatabaseKey& key, const std::function<void()>& beforeRename) {
+    if (QFileInfo::exists(path)) return false;
+    // A pending file left by a run that was stopped is never taken, nor its journal rolled into the
+    // new one: both go first.
+    const QString pending = private_files::pendingPath(path);
+    const auto removePending = [&] {
+        QFile::remove(pending + QStringLiteral("-journal"));
+        QFile::remove(pending);
+    };
+    removePending();
+    try {
+        private_files::writePending(path, templateBytes);
+        const DatabaseKey templateKey = DatabaseKey::passphrase(OlderKeys::builtInSettingsKey());
+        if (key.isRaw() || !(key.text() == templateKey.text())) {
+            Connection::open(pending, templateKey)->rekey(key);
+            private_files::syncToDisk(pending, false);
         }
+        if (beforeRename) beforeRename();
+        private_files::renameOver(pending, path);
+    } catch (...) {
+        removePending();
+        throw;
     }
     return true;
 }

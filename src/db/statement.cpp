@@ -45,6 +45,13 @@ void Statement::bindBlobInPlace(int index, QByteArrayView bytes) {
         conn_.fail(sqlite3_extended_errcode(conn_.handle()));
 }
 
+void Statement::bindSecret(int index, const GuardedBytes& secret) {
+    secrets_.push_back(std::make_unique<GuardedBytes::Read>(secret));
+    const GuardedBytes::Read& text = *secrets_.back();
+    if (sqlite3_bind_text64(stmt_, index, text.chars(), text.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
+        conn_.fail(sqlite3_extended_errcode(conn_.handle()));
+}
+
 bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)

@@ -1,8 +1,12 @@
 #pragma once
 // A prepared statement that finalizes itself; values are always bound, never joined into SQL.
+#include "db/guarded_bytes.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <memory>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -22,6 +26,8 @@ public:
     void bindInt64(int index, qint64 value);
     // The bytes must stay alive and unchanged until the statement is reset or stepped to its end.
     void bindBlobInPlace(int index, QByteArrayView bytes);
+    // A key, as text, read in place: secret stays readable, and is not copied, while the statement lives.
+    void bindSecret(int index, const GuardedBytes& secret);
 
     // Steps once: true when a row is available, false when done. Throws DbError.
     bool step();
@@ -38,6 +44,7 @@ public:
 private:
     Connection& conn_;
     sqlite3_stmt* stmt_ = nullptr;
+    std::vector<std::unique_ptr<GuardedBytes::Read>> secrets_; // released after the statement
 };
 
 } // namespace db

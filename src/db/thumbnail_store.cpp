@@ -18,14 +18,14 @@ std::optional<Thumbnail> ThumbnailStore::find(qint64 pictureId) const {
     });
 }
 
-void ThumbnailStore::put(qint64 pictureId, int width, int height, const QByteArray& jpeg) {
+void ThumbnailStore::put(qint64 pictureId, const Thumbnail& thumbnail) {
     Statement st(*conn_, QStringLiteral("INSERT OR REPLACE INTO PictureThumbs (ID, Width, Height, Jpeg) "
                                         "VALUES (?, ?, ?, ?)"));
     st.bindInt64(1, pictureId);
-    st.bindInt64(2, width);
-    st.bindInt64(3, height);
+    st.bindInt64(2, thumbnail.width);
+    st.bindInt64(3, thumbnail.height);
     // Bound as a blob even when empty: the column holds bytes, never Null.
-    st.bindBlobInPlace(4, jpeg.isNull() ? QByteArrayView("", 0) : QByteArrayView(jpeg));
+    st.bindBlobInPlace(4, thumbnail.jpeg.isNull() ? QByteArrayView("", 0) : QByteArrayView(thumbnail.jpeg));
     st.step();
 }
 

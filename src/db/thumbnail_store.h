@@ -1,19 +1,11 @@
 #pragma once
-// Small thumbnails of the pictures, kept beside them with each picture's natural size, so a page
+// Small thumbnails of the pictures in the picture database file, kept beside them with each picture's natural size, so a page
 // of thumbnails need not decode the pictures themselves. A thumbnail goes with its picture.
-#include <QByteArray>
-#include <memory>
-#include <optional>
+#include "store.h"
 
 namespace db {
 
 class Connection;
-
-struct Thumbnail {
-    int width; // the picture's natural size
-    int height;
-    QByteArray jpeg; // the thumbnail itself
-};
 
 class ThumbnailStore {
   public:
@@ -22,7 +14,7 @@ class ThumbnailStore {
     // Throws DbError (Damaged when a page of it fails its check).
     std::optional<Thumbnail> find(qint64 pictureId) const;
     // Stores or replaces the picture's thumbnail. Throws DbError; the picture must exist.
-    void put(qint64 pictureId, int width, int height, const QByteArray& jpeg);
+    void put(qint64 pictureId, const Thumbnail& thumbnail);
     void remove(qint64 pictureId);
 
   private:

@@ -2,5 +2,4 @@
 
 namespace imaging {
 Q_LOGGING_CATEGORY(lcImaging, "corvanta.imaging")
-Q_LOGGING_CATEGORY(lcMagick, "corvanta.imaging.magick")
 } // namespace imaging

@@ -4,5 +4,4 @@
 
 namespace imaging {
 Q_DECLARE_LOGGING_CATEGORY(lcImaging)
-Q_DECLARE_LOGGING_CATEGORY(lcMagick)
 } // namespace imaging

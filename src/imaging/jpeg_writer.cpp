@@ -1,6 +1,6 @@
 #include "imaging/jpeg_writer.h"
 
-#include "imaging/qt_decode.h"
+#include "imaging/picture_loader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -43,20 +43,17 @@ bool saveJpeg(const QImage& image, const QString& path, int quality) {
     return !bytes.isEmpty() && writeWhole(bytes, path);
 }
 
-std::optional<QByteArray> convertFileToJpegBytes(const QString& sourcePath, int quality) {
-    QFile file(sourcePath);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return convertBytesToJpeg(file.readAll(), quality);
-}
-
-std::optional<QByteArray> convertBytesToJpeg(const QByteArray& fileBytes, int quality) {
-    QByteArray bytes = encodeJpeg(decodeWithQt(fileBytes, QSize(), nullptr), quality);
+std::optional<QByteArray> convertBytesToJpeg(PictureLoader& loader, const QByteArray& fileBytes,
+                                             const QString& typeHint, int quality) {
+    QByteArray bytes = encodeJpeg(loader.loadBytesQuietly(fileBytes, typeHint), quality);
     if (bytes.isEmpty()) return std::nullopt;
     return bytes;
 }
 
-bool convertToJpeg(const QString& sourcePath, const QString& destinationPath, int quality) {
-    const std::optional<QByteArray> bytes = convertFileToJpegBytes(sourcePath, quality);
+bool convertToJpeg(PictureLoader& loader, const QString& sourcePath, const QString& destinationPath, int quality) {
+    QFile file(sourcePath);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const std::optional<QByteArray> bytes = convertBytesToJpeg(loader, file.readAll(), sourcePath, quality);
     return bytes && writeWhole(*bytes, destinationPath);
 }
 

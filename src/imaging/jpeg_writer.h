@@ -8,6 +8,8 @@
 
 namespace imaging {
 
+class PictureLoader;
+
 // The image as JPEG bytes with quality clamped to 1..100; empty for a null image or on failure.
 QByteArray encodeJpeg(const QImage& image, int quality);
 
@@ -15,14 +17,12 @@ QByteArray encodeJpeg(const QImage& image, int quality);
 // leaves whatever was at path before untouched.
 bool saveJpeg(const QImage& image, const QString& path, int quality);
 
-// The picture at sourcePath, read with Qt's readers (format from the content) under the decode
-// cap, as JPEG bytes with quality clamped to 1..100; nullopt when it cannot be read or encoded.
-std::optional<QByteArray> convertFileToJpegBytes(const QString& sourcePath, int quality);
+// The picture file's bytes, of the stored type or file name typeHint, decoded whole by loader and
+// encoded as JPEG with quality clamped to 1..100; nullopt when it cannot be read or encoded.
+std::optional<QByteArray> convertBytesToJpeg(PictureLoader& loader, const QByteArray& fileBytes,
+                                             const QString& typeHint, int quality);
 
-// As convertFileToJpegBytes, from a picture file's bytes already read.
-std::optional<QByteArray> convertBytesToJpeg(const QByteArray& fileBytes, int quality);
-
-// As convertFileToJpegBytes, written at destinationPath as saveJpeg does.
-bool convertToJpeg(const QString& sourcePath, const QString& destinationPath, int quality);
+// As convertBytesToJpeg for the file at sourcePath, written at destinationPath as saveJpeg does.
+bool convertToJpeg(PictureLoader& loader, const QString& sourcePath, const QString& destinationPath, int quality);
 
 } // namespace imaging

@@ -1,15 +1,14 @@
 #include "imaging/magick_decode.h"
 
-#include "imaging/imaging_log.h"
-#include "imaging/resource_limits.h"
+#include "imaging/decode_cap.h"
+#include "imaging/picture_area.h"
+#include "imaging/picture_fitting.h"
 
 #include <Magick++.h>
 #include <QSysInfo>
 
 #include <climits>
 #include <exception>
-#include <mutex>
-#include <string>
 
 namespace imaging {
 
@@ -20,28 +19,41 @@ constexpr const char* kPixelMap = QSysInfo::ByteOrder == QSysInfo::LittleEndian 
 
 constexpr int kQImageBytesPerPixel = 4;
 
-// ImageMagick's memory limit is shared by the whole process: two decodes at once could each be
-// refused for the other's pixels, and together hold twice the cap.
-std::mutex& magickDecodeLock() {
-    static std::mutex lock;
-    return lock;
-}
+// ImageMagick's description of a read: the coder named by the caller (the "CODER:" prefix makes
+// ImageMagick use it even when the bytes claim another), and for most coders the first frame only.
+class ReadInfo {
+  public:
+    explicit ReadInfo(const QString& coder) : info_(MagickCore::AcquireImageInfo()) {
+        const QByteArray name = coder.toLatin1();
+        MagickCore::CopyMagickString(info_->magick, name.constData(), MaxTextExtent);
+        MagickCore::CopyMagickString(info_->filename, (name + ':').constData(), MaxTextExtent);
+        // A Photo CD chooses its resolution by scene, so it keeps the coder's default.
+        if (coder != QLatin1String("PCD")) {
+            info_->scene = 0;
+            info_->number_scenes = 1;
+        }
+    }
+    ~ReadInfo() { MagickCore::DestroyImageInfo(info_); }
+    ReadInfo(const ReadInfo&) = delete;
+    ReadInfo& operator=(const ReadInfo&) = delete;
 
-void useCoder(Magick::Image& image, const QString& coder) {
-    // Warnings (odd tags, unknown chunks) leave a usable picture; only errors throw.
-    image.quiet(true);
-    // An explicit magick makes ImageMagick use that coder even when the bytes claim another.
-    // It must be set on the image before reading: read(blob, magick) loses it for coders that
-    // have no signature of their own (TGA, WBMP).
-    image.magick(coder.toStdString());
-}
+    // The picture in bytes, or its header alone when ping; read where the bytes lie, without a copy.
+    // Throws Magick::Error; warnings (odd tags, unknown chunks) leave a usable picture.
+    Magick::Image read(const QByteArray& bytes, bool ping) const {
+        MagickCore::ExceptionInfo* exception = MagickCore::AcquireExceptionInfo();
+        MagickCore::Image* image = ping ? MagickCore::PingBlob(info_, bytes.constData(), size_t(bytes.size()), exception)
+                                        : MagickCore::BlobToImage(info_, bytes.constData(), size_t(bytes.size()), exception);
+        Magick::Image result = image ? Magick::Image(image) : Magick::Image();
+        const bool failed = exception->severity >= MagickCore::ErrorException;
+        const QString why = QString::fromLocal8Bit(exception->reason ? exception->reason : "");
+        MagickCore::DestroyExceptionInfo(exception);
+        if (failed) throw Magick::Error(why.toStdString());
+        return result;
+    }
 
-void firstFrameOnly(Magick::Image& image, const QString& coder) {
-    // A Photo CD chooses its resolution by scene, so it keeps the coder's default.
-    if (coder == QLatin1String("PCD")) return;
-    image.subImage(0);
-    image.subRange(1);
-}
+  private:
+    MagickCore::ImageInfo* info_;
+};
 
 // The image's size, or an invalid size when it has no pixels or more than a QImage can hold.
 QSize sizeOf(const Magick::Image& image) {
@@ -50,34 +62,47 @@ QSize sizeOf(const Magick::Image& image) {
     return QSize(int(image.columns()), int(image.rows()));
 }
 
-// The size the first frame's header declares; ping() reads headers and no pixels. It reads every
-// frame's header: asked for the first frame only, the PBM/PGM/PPM coder of ImageMagick 6.9.11 leaks
-// a little memory on each call.
-QSize declaredSize(const Magick::Blob& blob, const QString& coder) {
-    Magick::Image header;
-    useCoder(header, coder);
-    try {
-        header.ping(blob);
-    } catch (const Magick::Warning& warning) {
-        qCInfo(lcMagick) << "warning from" << coder << "header" << warning.what();
-    }
-    return sizeOf(header);
-}
-
-QImage toQImage(Magick::Image& image) {
+// Exporting takes the stored channels as they are, so CMYK, YCC and the like must become RGB first.
+void toRgb(Magick::Image& image) {
     const auto cs = image.colorSpace();
-    // Exporting takes the stored channels as they are, so CMYK, YCC and the like must become RGB
-    // first.
     if (cs != Magick::sRGBColorspace && cs != Magick::GRAYColorspace && cs != Magick::UndefinedColorspace)
         image.colorSpace(Magick::sRGBColorspace);
+}
 
-    const auto width = image.columns();
-    const auto height = image.rows();
-    QImage out(int(width), int(height), image.matte() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (out.isNull()) return {};
-    // 32-bit rows have no padding, so the whole picture goes out in one call.
-    image.write(0, 0, width, height, kPixelMap, Magick::CharPixel, out.bits());
-    return out;
+// The image's pixels written into out, which has its size and 32-bit rows without padding.
+void exportInto(Magick::Image& image, QImage& out) {
+    image.write(0, 0, image.columns(), image.rows(), kPixelMap, Magick::CharPixel, out.bits());
+}
+
+QImage::Format formatOf(const Magick::Image& image) {
+    return image.matte() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+}
+
+DecodeResult decodeRead(Magick::Image& image, const QString& coder, const QSize& box, PictureArea& area) {
+    const QSize size = sizeOf(image);
+    if (!image.isValid() || !size.isValid()) return DecodeResult::refused(QStringLiteral("no picture decoded"));
+    // A coder that reads more than its header said (it should not) is still held to the cap.
+    if (!fitsDecodeCap(size, magickBytesPerPixel()))
+        return DecodeResult::refused(QStringLiteral("the %1 picture decoded larger than the cap").arg(coder));
+    toRgb(image);
+    if (!exceedsBox(size, box)) {
+        QImage out = area.image(size, formatOf(image));
+        if (out.isNull()) return DecodeResult::refused(QStringLiteral("no memory for the decoded picture"));
+        exportInto(image, out);
+        return {out, size, {}};
+    }
+    // Thinned out by ImageMagick to twice the box first: no full-size copy is made outside its cache.
+    const QSize fitted = sizeInBox(size, box);
+    const QSize twice = (fitted * 2).boundedTo(size);
+    Magick::Geometry geometry(size_t(twice.width()), size_t(twice.height()));
+    geometry.aspect(true);
+    image.sample(geometry);
+    QImage smaller(int(image.columns()), int(image.rows()), formatOf(image));
+    if (smaller.isNull()) return DecodeResult::refused(QStringLiteral("no memory for the decoded picture"));
+    exportInto(image, smaller);
+    QImage out = area.adopt(scaledDown(smaller, fitted));
+    if (out.isNull()) return DecodeResult::refused(QStringLiteral("no memory for the decoded picture"));
+    return {out, size, {}};
 }
 
 } // namespace
@@ -86,54 +111,31 @@ int magickBytesPerPixel() {
     return int(sizeof(MagickCore::PixelPacket) + sizeof(MagickCore::IndexPacket)) + kQImageBytesPerPixel;
 }
 
-QImage decodeWithMagick(const QByteArray& bytes, const QString& coder, QSize* naturalSize) {
-    if (naturalSize) *naturalSize = QSize();
-    if (coder.isEmpty() || bytes.isEmpty()) return {};
-    applyResourceLimits();
-    const std::lock_guard<std::mutex> hold(magickDecodeLock());
-
-    QImage result;
+DecodeResult decodeWithMagick(const QByteArray& bytes, const QString& coder, const QSize& box, PictureArea& area,
+                              const DeclareSize& declare) {
+    if (coder.isEmpty() || bytes.isEmpty()) return DecodeResult::refused(QStringLiteral("nothing to decode"));
     try {
-        const Magick::Blob blob(bytes.constData(), size_t(bytes.size()));
-        const QSize declared = declaredSize(blob, coder);
-        if (!declared.isValid()) {
-            qCInfo(lcMagick) << "no picture size in the" << coder << "header";
-            return {};
-        }
+        const ReadInfo info(coder);
+        // ping reads headers and no pixels.
+        const QSize declared = sizeOf(info.read(bytes, true));
+        if (!declared.isValid()) return DecodeResult::refused(QStringLiteral("no picture size in the %1 header").arg(coder));
         if (!fitsDecodeCap(declared, magickBytesPerPixel())) {
-            qCWarning(lcMagick) << "refused: the" << coder << "header declares" << declared
-                                << "which would take more than" << kMaxDecodedBytes << "bytes to decode";
-            return {};
+            return DecodeResult::refused(QStringLiteral("the %1 header declares %2 x %3, over the decode cap")
+                                             .arg(coder)
+                                             .arg(declared.width())
+                                             .arg(declared.height()));
         }
-        Magick::Image image;
-        useCoder(image, coder);
-        firstFrameOnly(image, coder);
-        try {
-            image.read(blob);
-        } catch (const Magick::Warning& warning) {
-            // The picture was read; whether it is usable is checked below.
-            qCInfo(lcMagick) << "warning from" << coder << warning.what();
-        }
-        const QSize size = sizeOf(image);
-        if (!image.isValid() || !size.isValid()) {
-            qCInfo(lcMagick) << "no picture decoded as" << coder;
-            return {};
-        }
-        // A coder that reads more than its header said (it should not) is still held to the cap.
-        if (!fitsDecodeCap(size, magickBytesPerPixel())) {
-            qCWarning(lcMagick) << "refused: the" << coder << "picture decoded as" << size;
-            return {};
-        }
-        result = toQImage(image);
-        if (naturalSize && !result.isNull()) *naturalSize = size;
+        declare(declared);
+        // No single image of the decode (a layer, a page) may be much larger than the picture declared:
+        // a layer may reach past the picture's edges, not hold a picture many times its size.
+        Magick::ResourceLimits::area(2 * MagickCore::MagickSizeType(declared.width()) * declared.height() + 1);
+        Magick::Image image = info.read(bytes, false);
+        return decodeRead(image, coder, box, area);
     } catch (const Magick::Error& error) {
-        qCInfo(lcMagick) << "cannot decode as" << coder << error.what();
-        return {};
+        return DecodeResult::refused(QStringLiteral("cannot decode as %1: %2").arg(coder, QString::fromLocal8Bit(error.what())));
     } catch (const std::exception& error) {
-        qCInfo(lcMagick) << "cannot decode as" << coder << error.what();
-        return {};
+        return DecodeResult::refused(QStringLiteral("cannot decode as %1: %2").arg(coder, QString::fromLocal8Bit(error.what())));
     }
-    return result;
 }
 
 } // namespace imaging

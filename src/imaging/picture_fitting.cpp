@@ -17,3 +17,29 @@ QSize fit(QSize natural, QSize box, QSize keepBelow) {
 }
 
 } // namespace fitting
+
+namespace imaging {
+
+bool exceedsBox(const QSize& size, const QSize& box) {
+    return box.isValid() && (size.width() > box.width() || size.height() > box.height());
+}
+
+QSize sizeInBox(const QSize& size, const QSize& box) {
+    return fitting::fit(size, box).expandedTo(QSize(1, 1));
+}
+
+QImage scaledDown(const QImage& picture, const QSize& size) {
+    if (size == picture.size() || size.isEmpty()) return picture;
+    const QSize twice = size * 2;
+    const QImage source = picture.width() > 2 * twice.width() && picture.height() > 2 * twice.height()
+                              ? picture.scaled(twice, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                              : picture;
+    return source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage fitInto(const QImage& image, const QSize& box) {
+    if (!exceedsBox(image.size(), box)) return image;
+    return scaledDown(image, sizeInBox(image.size(), box));
+}
+
+} // namespace imaging

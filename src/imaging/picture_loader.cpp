@@ -1,10 +1,10 @@
 #include "imaging/picture_loader.h"
 
+#include "imaging/decoder_process.h"
 #include "imaging/format_rule.h"
-#include "imaging/magick_decode.h"
+#include "imaging/imaging_log.h"
 #include "imaging/processing_host.h"
-#include "imaging/qt_decode.h"
-#include "imaging/resource_limits.h"
+#include "imaging/refused_pictures.h"
 
 #include <QFile>
 
@@ -18,15 +18,15 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool isWmf(const QString& pathOrName) {
-    return magickCoderFor(pathOrName) == QLatin1String("WMF");
-}
-
 } // namespace
 
-PictureLoader::PictureLoader(ProcessingHost& host) : host_(host) {
-    applyResourceLimits();
-}
+PictureLoader::PictureLoader(ProcessingHost& host, const QString& decoderProgram)
+    : host_(host),
+      decoder_(std::make_unique<DecoderProcess>(decoderProgram.isEmpty() ? DecoderProcess::installedProgram()
+                                                                         : decoderProgram)),
+      refused_(std::make_unique<RefusedPictures>()) {}
+
+PictureLoader::~PictureLoader() = default;
 
 QImage PictureLoader::loadFile(const QString& path) {
     return decode(readFile(path), path, path, QSize(), nullptr);
@@ -50,7 +50,7 @@ QImage PictureLoader::loadBytesScaled(const QByteArray& bytes, const QString& ty
 }
 
 bool PictureLoader::needsConverter(const QString& typeHint) {
-    return isDecodedByMagick(typeHint) || isWmf(typeHint);
+    return isConverterFormat(typeHint);
 }
 
 QImage PictureLoader::loadBytesScaledAhead(const QByteArray& bytes, const QString& typeHint, const QSize& box,
@@ -59,27 +59,44 @@ QImage PictureLoader::loadBytesScaledAhead(const QByteArray& bytes, const QStrin
         if (naturalSize) *naturalSize = QSize();
         return {};
     }
-    return decodeWithQt(bytes, box, naturalSize);
+    return decode(bytes, typeHint, QString(), box, naturalSize, true);
 }
 
 QImage PictureLoader::decode(const QByteArray& bytes, const QString& name, const QString& reportAs,
-                             const QSize& box, QSize* naturalSize) {
-    if (isDecodedByMagick(name)) return viaMagick(bytes, name, reportAs, box, naturalSize);
-    QImage image = decodeWithQt(bytes, box, naturalSize);
-    if (image.isNull() && isWmf(name)) return viaMagick(bytes, name, reportAs, box, naturalSize);
-    return image;
-}
-
-QImage PictureLoader::viaMagick(const QByteArray& bytes, const QString& name, const QString& reportAs,
-                                const QSize& box, QSize* naturalSize) {
-    host_.ensureCreated();
-    QImage image = decodeWithMagick(bytes, magickCoderFor(name), naturalSize);
-    if (image.isNull()) {
-        if (!reportAs.isEmpty())
-            host_.reportLoadFailed(reportAs);
-        return {};
+                             const QSize& box, QSize* naturalSize, bool ahead) {
+    if (naturalSize) *naturalSize = QSize();
+    const bool converter = needsConverter(name);
+    if (converter && !ahead) host_.ensureCreated();
+    using Ending = DecoderProcess::Ending;
+    DecoderProcess::Outcome outcome;
+    if (bytes.isEmpty()) {
+        outcome = {Ending::Refused, {}, {}, false, QStringLiteral("no bytes")};
+    } else if (refused_->refuses(bytes, box)) {
+        outcome = {Ending::Refused, {}, {}, false, QStringLiteral("stopped before in this run")};
+    } else {
+        outcome = decoder_->decode(bytes, name, box);
     }
-    return fitInto(image, box);
+    if (outcome.usedMagick && !ahead) host_.ensureCreated();
+    switch (outcome.ending) {
+    case Ending::Decoded:
+        if (naturalSize) *naturalSize = outcome.natural;
+        return outcome.image;
+    case Ending::Cancelled:
+        // The user's own choice: nothing to report.
+        qCInfo(lcImaging) << "a decode was given up:" << outcome.why;
+        return {};
+    case Ending::OverBudget:
+    case Ending::Crashed:
+        refused_->remember(bytes, box);
+        qCWarning(lcImaging) << "refused" << name << ":" << outcome.why;
+        break;
+    case Ending::Refused:
+    case Ending::Unavailable:
+        qCInfo(lcImaging) << "cannot read" << name << ":" << outcome.why;
+        break;
+    }
+    if ((converter || outcome.usedMagick) && !reportAs.isEmpty()) host_.reportLoadFailed(reportAs);
+    return {};
 }
 
 } // namespace imaging

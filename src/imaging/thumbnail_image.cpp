@@ -3,14 +3,25 @@
 #include "imaging/picture_fitting.h"
 
 #include "imaging/jpeg_writer.h"
-#include "imaging/qt_decode.h"
+#include "imaging/picture_loader.h"
 
 #include <QPainter>
 
 namespace imaging {
 
 namespace {
+
 constexpr int kThumbnailQuality = 85;
+// A JPEG comment right after the start of the file.
+const QByteArray kUprightMark = QByteArrayLiteral("Corvanta thumbnail, upright");
+constexpr char kStartOfImage[] = "\xff\xd8";
+constexpr char kComment[] = "\xff\xfe";
+
+QByteArray commentSegment(const QByteArray& text) {
+    const qsizetype length = text.size() + 2; // the length counts its own two bytes
+    return QByteArray(kComment) + char(length >> 8) + char(length & 0xff) + text;
+}
+
 } // namespace
 
 QSize thumbnailSize(const QSize& natural) {
@@ -24,23 +35,20 @@ QByteArray makeThumbnail(const QImage& picture, const QSize& natural, const QCol
     if (picture.isNull() || size.isEmpty()) return {};
     QImage flat(size, QImage::Format_RGB32);
     flat.fill(background);
-    // A whole picture is first thinned out cheaply to twice the thumbnail's size, so the smooth pass
-    // works on a few hundred thousand pixels instead of millions.
-    const QSize twice = size * 2;
-    const QImage source = picture.width() > 2 * twice.width() && picture.height() > 2 * twice.height()
-                              ? picture.scaled(twice, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                              : picture;
-    QPainter(&flat).drawImage(QPoint(0, 0), source.size() == size ? source
-                                                                  : source.scaled(size, Qt::IgnoreAspectRatio,
-                                                                                  Qt::SmoothTransformation));
-    return encodeJpeg(flat, kThumbnailQuality);
+    QPainter(&flat).drawImage(QPoint(0, 0), scaledDown(picture, size));
+    const QByteArray jpeg = encodeJpeg(flat, kThumbnailQuality);
+    if (!jpeg.startsWith(kStartOfImage)) return {};
+    return jpeg.left(2) + commentSegment(kUprightMark) + jpeg.mid(2);
 }
 
-QImage readThumbnail(const QByteArray& bytes, const QSize& natural) {
+bool isUprightThumbnail(const QByteArray& jpeg) {
+    return jpeg.startsWith(kStartOfImage) && jpeg.mid(2).startsWith(commentSegment(kUprightMark));
+}
+
+QImage readThumbnail(PictureLoader& loader, const QByteArray& bytes, const QSize& natural) {
     const QSize expected = thumbnailSize(natural);
     if (bytes.isEmpty() || expected.isEmpty()) return {};
-    QSize decoded;
-    QImage image = decodeWithQt(bytes, QSize(), &decoded);
+    QImage image = loader.loadBytesQuietly(bytes, QStringLiteral("JPG"));
     if (image.isNull() || image.size() != expected) return {};
     return image;
 }

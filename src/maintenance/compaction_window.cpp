@@ -4,11 +4,12 @@
 
 #include "look/look.h"
 #include "look/twips.h"
+#include "session/collection_access.h"
+#include "session/server_access.h"
 #include "session/services.h"
 #include "session/window_host.h"
 
 #include "db/db_error.h"
-#include "db/keys.h"
 
 #include "program_pictures.h"
 
@@ -89,7 +90,11 @@ void Form2::compactAndReport() {
     try {
         // With no command running the main window goes here and now, and its files close with it.
         host_.unloadMainWindow();
-        db::compactPictureDatabase(services_.programFolder, services_.keys.picture, probe_);
+        // On a server the server compacts its own tables; other desks go on working meanwhile.
+        if (services_.server)
+            services_.server->compact();
+        else
+            db::compactPictureDatabase(services_.programFolder, services_.collection.keys().picture, probe_);
         return;
     } catch (const db::DbError& e) {
         if (e.kind() == db::DbError::Kind::NotEnoughSpace) {

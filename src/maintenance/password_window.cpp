@@ -5,6 +5,9 @@
 
 #include "look/look.h"
 #include "look/twips.h"
+#include "session/collection_access.h"
+#include "session/pending_edits.h"
+#include "session/server_access.h"
 #include "session/services.h"
 #include "session/session.h"
 
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <optional>
 
 namespace {
 
@@ -93,6 +97,10 @@ Form4::Form4(Services& services, Session& session, QWidget* parent)
     label1_->setWordWrap(true);
     label1_->setGeometry(twRect(510, 1950, 5040, 495));
     label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    readable_ = label(panel, "LbReadable", readableText(), kWarningText, true, {330, 1320});
+    readable_->setGeometry(twRect(330, 1320, 6075 - 2 * 330, 300));
+    readable_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    readable_->hide();
 
     command1_ = button(this, "Command1", QStringLiteral("OK"), twRect(1905, 3000, 1350, 420));
     command2_ = button(this, "Command2", QStringLiteral("Cancel"), twRect(3660, 3000, 1350, 420));
@@ -120,26 +128,39 @@ void Form4::Command1_Click() {
         services_.dialogs.beep();
         return;
     }
+    // Checking the current password unseals the key, which takes a moment.
+    setCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    std::optional<password_change::CurrentCheck> check;
+    QString failure;
     try {
         db::RecordSet& options = session_.AdodcForm1Options().recordset();
         options.setAbsolutePosition(1);
-        switch (password_change::checkCurrent(options.value(2).toString(), text1_->text())) {
-        case password_change::CurrentCheck::EnterCurrent:
-            services_.dialogs.message(this, QStringLiteral("Enter Current Password"));
-            return;
-        case password_change::CurrentCheck::Invalid:
-            refuse(QStringLiteral("Invalid Current Password"));
-            return;
-        case password_change::CurrentCheck::Accepted:
-            break;
-        }
+        const QString stored = options.value(2).toString();
+        check = password_change::checkCurrent(stored, text1_->text(), [&](const QString& typed) {
+            return services_.server ? services_.server->isCurrentPassword(typed)
+                                    : services_.collection.isCurrentPassword(stored, typed);
+        });
     } catch (const db::DbError& e) {
-        services_.dialogs.message(this, e.description());
-        return;
+        failure = e.description();
     } catch (const std::exception& e) {
-        // The password library could not start: nothing can be compared.
-        services_.dialogs.message(this, QString::fromLocal8Bit(e.what()));
+        // The password library could not start, or the key file cannot be read: nothing is compared.
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    unsetCursor();
+    if (!check) {
+        services_.dialogs.message(this, failure);
         return;
+    }
+    switch (*check) {
+    case password_change::CurrentCheck::EnterCurrent:
+        services_.dialogs.message(this, QStringLiteral("Enter Current Password"));
+        return;
+    case password_change::CurrentCheck::Invalid:
+        refuse(QStringLiteral("Invalid Current Password"));
+        return;
+    case password_change::CurrentCheck::Accepted:
+        break;
     }
     save();
 }
@@ -156,35 +177,54 @@ void Form4::save() {
     // The hourglass shows and the window is painted, but no click or key is taken during the pause.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     QThread::msleep(1000);
+    const QString next = text2_->text();
+    // An older collection given a password moves to new files: what the record holds goes first.
+    const bool older = !services_.server && services_.collection.isOlder();
+    if (older && !next.isEmpty() && !savePendingEdits(session_, services_.dialogs, this)) {
+        unsetCursor();
+        return;
+    }
     QString description;
     try {
-        const QVariant stored = password_change::storedValue(text2_->text());
         db::RecordSet& options = session_.AdodcForm1Options().recordset();
         options.setAbsolutePosition(1);
-        options.setValue(2, stored);
-        try {
-            options.update();
-        } catch (const db::DbError&) {
-            // Nothing refused may stay pending: the next move of the record set would try it again.
-            options.cancelUpdate();
-            throw;
-        }
-        services_.state.SessionPassword = stored.toString();
+        const QVariant old = options.value(2);
+        const auto writeRecord = [&](const QVariant& value) {
+            options.setAbsolutePosition(1);
+            options.setValue(2, value);
+            try {
+                options.update();
+            } catch (const db::DbError&) {
+                // Nothing refused may stay pending: the next move of the record set would try it again.
+                options.cancelUpdate();
+                throw;
+            }
+        };
+        // On a server the password seals the collection's key there: the record and the sealed key
+        // change together.
+        const CollectionAccess::Changed changed =
+            services_.server ? CollectionAccess::Changed{services_.server->changePassword(next, writeRecord), false}
+                             : services_.collection.changePassword(next, old, writeRecord, services_.dialogs, this);
+        services_.state.SessionPassword = changed.record.toString();
+        filesReplaced_ = changed.filesReplaced;
     } catch (const db::DbError& e) {
         description = e.description();
     } catch (const std::exception& e) {
-        // The hash could not be made (no memory): nothing was written.
+        // The password's derivation found no memory, or the key file cannot be read: the old password
+        // still opens everything.
         description = QString::fromLocal8Bit(e.what());
     }
     unsetCursor();
     if (!description.isEmpty()) {
+        // A move that failed only after it was done still leaves the window on files it no longer has.
+        filesReplaced_ = older && !services_.collection.isOlder();
         services_.dialogs.message(this, description);
         return;
     }
-    showConfirmation();
+    showConfirmation(next.isEmpty());
 }
 
-void Form4::showConfirmation() {
+void Form4::showConfirmation(bool removed) {
     confirmed_ = true;
     for (QWidget* w :
          std::initializer_list<QWidget*>{lb1_, label2_, label3_, label4_, text1_, text2_, command2_})
@@ -194,6 +234,7 @@ void Form4::showConfirmation() {
     label1_->setFont(f);
     label1_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label1_->setText(changedText());
+    readable_->setVisible(removed);
     command1_->move(width() / 2 - command1_->width() / 2, command1_->y());
     command1_->setFocus();
 }

@@ -20,8 +20,15 @@ class Form4 : public QDialog {
 
     // After a successful change only the message and one button show.
     bool confirmed() const { return confirmed_; }
+    // The change moved an older collection to a key of its own: the main window must open the files
+    // anew once this window is gone.
+    bool filesReplaced() const { return filesReplaced_; }
 
     static QString changedText() { return QStringLiteral("Password Changed Successfully"); }
+    // Shown with it when the password was removed.
+    static QString readableText() {
+        return QStringLiteral("Without a password, anyone who copies the folder can read the pictures.");
+    }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,17 +37,19 @@ class Form4 : public QDialog {
     // A refused current password: both boxes emptied, the current one ready for typing again.
     void refuse(const QString& message);
     void save();
-    void showConfirmation();
+    void showConfirmation(bool removed);
 
     Services& services_;
     Session& session_;
     QPixmap surface_;
     bool confirmed_ = false;
+    bool filesReplaced_ = false;
     QLabel* label1_;
     QLabel* label2_;
     QLabel* label3_;
     QLabel* label4_;
     QLabel* lb1_;
+    QLabel* readable_;
     QLineEdit* text1_;
     QLineEdit* text2_;
     QPushButton* command1_;

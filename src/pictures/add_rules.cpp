@@ -69,12 +69,16 @@ QString largeFilesQuestion(int count, qint64 totalLength, const QLocale& locale)
 QString openFilterText() {
     static const char* const pairs[][2] = {
         {"All Supported Files (*.*)", "*.*"},
+        {"AVIF files (*.avif)", "*.avif"},
         {"Bitmaps (*.bmp)", "*.bmp"},
         {"Device Independent Bitmaps (*.dib)", "*.dib"},
         {"Enhanced Metafiles (*.emf)", "*.emf"},
         {"GIF files (*.gif)", "*.gif"},
+        {"HEIC files (*.heic)", "*.heic"},
+        {"HEIF files (*.heif)", "*.heif"},
         {"ICB files (*.icb)", "*.icb"},
         {"Icons (*.ico)", "*.ico"},
+        {"JPEG files (*.jpeg)", "*.jpeg"},
         {"JPG files (*.jpg)", "*.jpg"},
         {"Portable Bitmaps (*.pbm)", "*.pbm"},
         {"Photo CD files (*.pcd)", "*.pcd"},
@@ -88,8 +92,10 @@ QString openFilterText() {
         {"SGI files (*.sgi)", "*.sgi"},
         {"Targa files (*.tga)", "*.tga"},
         {"Tagged Image Format files (*.tif)", "*.tif"},
+        {"TIFF files (*.tiff)", "*.tiff"},
         {"VDA files (*.vda)", "*.vda"},
         {"VST files (*.vst)", "*.vst"},
+        {"WebP files (*.webp)", "*.webp"},
         {"Windows Metafiles (*.wmf)", "*.wmf"},
     };
     QStringList parts;

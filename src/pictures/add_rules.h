@@ -32,7 +32,8 @@ inline QString largeFileTitle() {
     return QStringLiteral("Large File Alert");
 }
 
-// The open dialog's filter: description/pattern pairs joined by "|".
+// The open dialog's filter: description/pattern pairs joined by "|", one for each kind of picture
+// file (today's formats among them) after the first, which shows every file.
 QString openFilterText();
 
 // A file larger than the memory the program can take: refused before it is read.

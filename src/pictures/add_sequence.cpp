@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QMimeData>
 #include <QPushButton>
 
 namespace {
@@ -30,6 +31,22 @@ QByteArray bmpBytes(const QImage& image) {
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "bmp");
     return writer.write(image) ? bytes : QByteArray();
+}
+
+// The clipboard's picture. Data of today's formats, which the clipboard names by type, is decoded like a
+// stored picture of that type, in the decoding process; the older kinds come as the clipboard's own
+// picture.
+QImage clipboardPicture(imaging::PictureLoader& loader) {
+    static const char* const kTodaysTypes[] = {"avif", "heic", "heif", "webp", "tiff"};
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (const QMimeData* mime = clipboard->mimeData()) {
+        for (const char* type : kTodaysTypes) {
+            const QString mimeType = QStringLiteral("image/") + QLatin1String(type);
+            if (mime->hasFormat(mimeType))
+                return loader.loadBytesQuietly(mime->data(mimeType), QStringLiteral("clipboard.") + QLatin1String(type));
+        }
+    }
+    return clipboard->image();
 }
 
 } // namespace
@@ -105,16 +122,31 @@ void AddSequence::run(std::optional<QString> chosen) {
     if (pasted) {
         if (!takeClipboardPicture(source)) return;
     } else {
-        source.picture = services_.loader.loadFile(source.path);
-        navigator_.setCurrentPicture(source.picture);
+        showFile(source);
     }
     // The converter's formats go straight to the store, without the hourglass.
-    if (pasted || !imaging::isDecodedByMagick(source.path)) navigator_.setBusy(true);
+    if (pasted || !imaging::isConverterFormat(source.path)) navigator_.setBusy(true);
 
     PictureImporter::Options options;
     options.compress = navigator_.compressBmpOnAdd();
     options.storeLargeFile = [this](qint64 length) { return askLargeFile(length); };
     report(source, importer_.import(source, options));
+}
+
+void AddSequence::showFile(PictureImporter::Source& source) {
+    // Read once, for the display and the record alike.
+    source.read = picture_file::readWhole(source.path, picture_file::Links::Follow);
+    const QByteArray& bytes = source.read->bytes;
+    // Shown at the frame's size (its thumbnail is made from that too); a BMP to be converted is
+    // decoded whole, once, for the conversion. A file that cannot be read is reported when it is stored.
+    const bool converts = add_rules::compressionDecision(navigator_.compressBmpOnAdd(), source.path, bytes.size()) ==
+                          add_rules::Compression::ConvertToJpeg;
+    if (converts)
+        source.picture = services_.loader.loadBytes(bytes, source.path);
+    else
+        source.picture = services_.loader.loadBytesScaled(bytes, source.path, navigator_.pictureFrameGeometry().size(),
+                                                          &source.natural);
+    navigator_.setCurrentPicture(source.picture, source.natural);
 }
 
 bool AddSequence::chooseFile(PictureImporter::Source& source) {
@@ -126,7 +158,7 @@ bool AddSequence::chooseFile(PictureImporter::Source& source) {
 
 bool AddSequence::takeClipboardPicture(PictureImporter::Source& source) {
     Dialogs& dialogs = services_.dialogs;
-    source.picture = QGuiApplication::clipboard()->image();
+    source.picture = clipboardPicture(services_.loader);
     navigator_.setCurrentPicture(source.picture);
     if (source.picture.isNull()) {
         dialogs.message(&window_, add_rules::noClipboardPictureText());
@@ -168,7 +200,7 @@ void AddSequence::report(const PictureImporter::Source& source, const PictureImp
     using Outcome = PictureImporter::Outcome;
     switch (result.outcome) {
     case Outcome::Added:
-        showAddedPicture(session_, services_.state, navigator_, source.name);
+        showAddedPicture(session_, services_.state, navigator_, source.name, &result);
         break;
     case Outcome::Unreadable:
         if (result.problem == picture_file::Problem::TooLargeForMemory)

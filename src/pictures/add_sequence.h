@@ -35,6 +35,8 @@ class AddSequence : public QObject {
     void run(std::optional<QString> chosen);
     // Each returns false when the sequence ends there.
     bool chooseFile(PictureImporter::Source& source);
+    // Reads the chosen file and shows its picture while it is added.
+    void showFile(PictureImporter::Source& source);
     bool takeClipboardPicture(PictureImporter::Source& source);
     void report(const PictureImporter::Source& source, const PictureImporter::Result& result);
     // False, after telling the user, when the file is larger than the memory the program can take.

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -59,6 +61,21 @@ BrowserPane::BrowserPane(QWidget& window, Session& session, Services& services, 
     image->setObjectName(QStringLiteral("ImageBowse"));
     image->hide();
     connect(image, &ClickableLabel::clicked, this, &BrowserPane::ImageBowse_Click);
+    prepareWindowSurface();
+}
+
+// Qt WebEngine draws the pane through OpenGL. A window made without an OpenGL surface is made anew
+// when the pane first appears in it: a new native window, a flicker, and a close asked for meanwhile
+// lost. A hidden OpenGL widget in the window from the start has the window made with that surface.
+void BrowserPane::prepareWindowSurface() {
+    if (!missingBrowserHelper().isEmpty())
+        return;
+    QOpenGLContext probe;
+    if (!probe.create())
+        return; // no OpenGL here: the pane draws without it and the window keeps its surface
+    auto* surface = new QOpenGLWidget(&window_);
+    surface->setObjectName(QStringLiteral("BrowserSurface"));
+    surface->hide();
 }
 
 // The pages go before the profile they were made in.

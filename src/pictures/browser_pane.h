@@ -45,6 +45,7 @@ class BrowserPane : public QObject {
     static QByteArray helpPage();
 
   private:
+    void prepareWindowSurface();
     // Makes the pane on first use; null, told and logged, when this system cannot run it.
     QWebEngineView* pane();
     void navigate(const QUrl& address);

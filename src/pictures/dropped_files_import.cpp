@@ -105,7 +105,8 @@ ImportSummary DroppedFilesImport::run(const QList<QUrl>& urls) {
         if (progress && !progress->cancelled()) progress->step(total, QString());
     }
 
-    if (!lastAdded_.isEmpty()) showAddedPicture(session_, services_.state, navigator_, lastAdded_);
+    if (!lastAdded_.isEmpty()) showAddedPicture(session_, services_.state, navigator_, lastAdded_, &lastResult_);
+    lastResult_ = {};
     services_.dialogs.message(&window_, summary.text(), {}, MsgButtons::Ok,
                               summary.anySkipped() ? MsgIcon::Exclamation : MsgIcon::Information);
     return summary;
@@ -120,7 +121,7 @@ void DroppedFilesImport::askLargeFilesUpFront(const QList<QUrl>& urls, bool comp
         const QString path = url.toLocalFile();
         const QFileInfo info(path);
         // Files left out in any case are not asked about.
-        if (info.isSymLink() || !info.isFile() || imaging::isDecodedByMagick(path) ||
+        if (info.isSymLink() || !info.isFile() || imaging::isConverterFormat(path) ||
             !picture_file::fitsInMemory(info.size(), memory))
             continue;
         if (add_rules::compressionDecision(compress, path, info.size()) ==
@@ -161,6 +162,7 @@ void DroppedFilesImport::addOne(const QUrl& url, const PictureImporter::Options&
     case Outcome::Added:
         summary.added();
         lastAdded_ = source.name;
+        lastResult_ = result;
         return;
     case Outcome::Duplicate:
         summary.skipped(Reason::DuplicateName, fileName);

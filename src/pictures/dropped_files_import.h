@@ -39,4 +39,5 @@ class DroppedFilesImport {
     PictureImporter importer_;
     std::optional<bool> storeLarge_; // the answer for the whole drop, once asked
     QString lastAdded_;
+    PictureImporter::Result lastResult_; // its picture is shown as it was decoded
 };

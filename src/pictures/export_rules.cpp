@@ -1,5 +1,7 @@
 #include "pictures/export_rules.h"
 
+#include "imaging/format_rule.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -48,7 +50,7 @@ QString proposedFileName(const QString& pictureName, const QString& extension) {
 }
 
 QString viewerExtension(const QString& photoXtent) {
-    QString extension = photoXtent.toLower();
+    QString extension = imaging::usualFileEnding(photoXtent);
     for (QChar& c : extension) {
         if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) &&
             !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))

@@ -21,8 +21,9 @@ int jpegQuality(int knobQuality);
 // file, or read differently from the file written; a name of dots alone gets "Picture" in front.
 QString proposedFileName(const QString& pictureName, const QString& extension);
 
-// The extension of a file written for a viewer: PhotoXtent in lower case, anything but a letter or
-// a digit becoming "_", so the file stays in the program folder whatever the record holds.
+// The extension of a file written for a viewer: the usual ending of files of type PhotoXtent ("jpeg"
+// for "PEG", "png" for "PNG"), anything but a letter or a digit becoming "_", so the file stays in
+// the program folder whatever the record holds.
 QString viewerExtension(const QString& photoXtent);
 
 // The integer part of length / 1000.

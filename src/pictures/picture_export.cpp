@@ -10,6 +10,8 @@
 #include "session/services.h"
 #include "session/session.h"
 
+#include "imaging/format_rule.h"
+
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -51,7 +53,7 @@ void PictureExport::saveToFile(bool bmpChecked) {
         if (path.isEmpty()) return;
         writeWhole(path, displayedPictureBytes(navigator_.currentPicture(), "bmp"));
     } else {
-        path = askPath(picture.name(), picture.type().toLower());
+        path = askPath(picture.name(), imaging::usualFileEnding(picture.type()));
         if (path.isEmpty()) return;
         writeWhole(path, picture.storedBytes());
     }

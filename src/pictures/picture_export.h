@@ -14,8 +14,9 @@ class PictureExport : public QObject {
   public:
     PictureExport(QWidget& window, Session& session, Services& services, PictureNavigator& navigator);
 
-    // Writes the stored picture byte for byte under its own extension, or the displayed picture as
-    // BMP when bmpChecked or the record is a BMP; an existing file is replaced. Throws CommandError.
+    // Writes the stored picture byte for byte under the usual ending of its type, or the displayed
+    // picture as BMP when bmpChecked or the record is a BMP; an existing file is replaced. Throws
+    // CommandError.
     void saveToFile(bool bmpChecked);
     // Writes the displayed picture as a JPEG at the knob's quality, kept within 1..100. Throws
     // CommandError.

@@ -50,7 +50,7 @@ PictureImporter::Result PictureImporter::prepare(const Source& source, const Opt
         return ending(Outcome::Unreadable, picture_file::Problem::TooLargeForMemory);
     // The converter's formats are stored as they are, without the compression decision.
     add_rules::Compression decision = add_rules::Compression::StoreAsIs;
-    if (pasted || !imaging::isDecodedByMagick(source.path)) {
+    if (pasted || !imaging::isConverterFormat(source.path)) {
         const qint64 length = pasted ? source.pastedBmp->size() : QFileInfo(source.path).size();
         decision = add_rules::compressionDecision(options.compress, source.path, length);
         // Asked before the file is read: a large file left out is never read at all.
@@ -65,27 +65,30 @@ PictureImporter::Result PictureImporter::prepare(const Source& source, const Opt
         bytes = *source.pastedBmp;
         if (bytes.isEmpty()) return ending(Outcome::Unreadable, picture_file::Problem::Empty);
     } else {
-        picture_file::Read read = picture_file::readWhole(source.path, options.links);
+        const picture_file::Read read = source.read ? *source.read : picture_file::readWhole(source.path, options.links);
         if (read.problem != picture_file::Problem::None) return ending(Outcome::Unreadable, read.problem);
-        bytes = std::move(read.bytes);
+        bytes = read.bytes;
     }
 
     QImage picture = source.picture;
+    QSize natural = source.natural.isValid() ? source.natural : picture.size();
     if (options.requirePicture && picture.isNull()) {
         picture = loader_.loadBytesQuietly(bytes, source.path);
+        natural = picture.size();
         if (picture.isNull()) return ending(Outcome::Unsupported);
     }
 
     if (decision == add_rules::Compression::ConvertToJpeg) {
         // Converted in memory: no decrypted copy is left in the folder, and a failed conversion can
-        // never store an earlier one. A picture already decoded is not decoded again.
-        std::optional<QByteArray> jpeg = picture.isNull() ? imaging::convertBytesToJpeg(bytes, 100)
-                                                          : std::optional(imaging::encodeJpeg(picture, 100));
+        // never store an earlier one. A whole picture already decoded is not decoded again.
+        const bool whole = !picture.isNull() && picture.size() == natural;
+        std::optional<QByteArray> jpeg = whole ? std::optional(imaging::encodeJpeg(picture, 100))
+                                               : imaging::convertBytesToJpeg(loader_, bytes, source.path, 100);
         if (!jpeg || jpeg->isEmpty()) return ending(Outcome::Unreadable);
-        stored = {std::move(*jpeg), QStringLiteral("JPG"), picture};
+        stored = {std::move(*jpeg), QStringLiteral("JPG"), picture, natural, false};
         return ending(Outcome::Added);
     }
-    stored = {std::move(bytes), add_rules::storedExtension(source.path), picture};
+    stored = {std::move(bytes), add_rules::storedExtension(source.path), picture, natural, !pasted};
     return ending(Outcome::Added);
 }
 
@@ -102,27 +105,33 @@ PictureImporter::Result PictureImporter::store(const QString& name, Stored store
             rs.setValue(QStringLiteral("Date"), QLocale().toString(clock_.today(), QLocale::ShortFormat));
             rs.appendChunk(bytes);
             bytes = QByteArray(); // the record set now holds the only reference
-            // One transaction: the record and all its bytes are stored, or nothing is.
+            // Made from the picture already decoded, so the thumbnails need not decode it again.
+            if (auto thumbnail = PictureThumbnails::madeFrom(stored.picture, stored.natural, look::kPanel))
+                rs.setThumbnail(std::move(*thumbnail));
+            // One transaction: the record, all its bytes and its thumbnail are stored, or nothing is.
             rs.update();
         } catch (const db::DbError&) {
             rs.cancelUpdate();
             throw;
         }
-        // Made from the picture already decoded, so the thumbnails need not decode it again.
-        if (!stored.picture.isNull())
-            PictureThumbnails(session_.Adodc3().connection(), loader_, look::kPanel)
-                .keep(rs.currentId(), stored.picture);
+        Result added = ending(Outcome::Added);
+        added.id = rs.currentId();
+        if (stored.asRead) {
+            added.picture = stored.picture;
+            added.natural = stored.natural;
+        }
+        return added;
     } catch (const db::DbError& e) {
         Result refused =
             ending(e.kind() == db::DbError::Kind::DuplicateValue ? Outcome::Duplicate : Outcome::Refused);
         refused.refusal = e;
         return refused;
     }
-    return ending(Outcome::Added);
 }
 
 void showAddedPicture(Session& session, const ProgramState& state, PictureNavigator& navigator,
-                      const QString& name) {
+                      const QString& name, const PictureImporter::Result* added) {
+    if (added) navigator.takeDecoded(added->id, added->picture, added->natural);
     try {
         session.Adodc3().refresh();
     } catch (const db::DbError& e) {
@@ -142,4 +151,6 @@ void showAddedPicture(Session& session, const ProgramState& state, PictureNaviga
     } catch (const db::DbError& e) {
         qCWarning(lcPictures) << "cannot select the added picture:" << e.description();
     }
+    // Shown, or hidden by the filter: the picture is not held beyond its display.
+    navigator.takeDecoded(0, QImage(), QSize());
 }

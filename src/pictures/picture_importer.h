@@ -35,16 +35,25 @@ class PictureImporter {
         Outcome outcome = Outcome::Added;
         picture_file::Problem problem = picture_file::Problem::None; // why a file was unreadable
         std::optional<db::DbError> refusal;                          // Duplicate and Refused
+        // Added: the new record, and its picture (and natural size) when it was decoded on the way in
+        // from the very bytes stored (null otherwise), so that showing it need not decode them again.
+        qint64 id = 0;
+        QImage picture;
+        QSize natural;
     };
 
     // What comes in: a file, or a picture pasted from the clipboard.
     struct Source {
         QString path; // decides the stored type and the compression; read unless pasted
         QString name; // the new record's name
-        // The picture as decoded already (pasted, or shown while adding; null when not), and a pasted
-        // picture as a BMP file's bytes.
+        // The picture as decoded already (pasted, or shown while adding; null when not): whole, or
+        // fitted into a box from its natural size (invalid: that of picture); and a pasted picture as a
+        // BMP file's bytes.
         QImage picture;
+        QSize natural;
         std::optional<QByteArray> pastedBmp;
+        // The file as read already by the caller that showed it; read here when not.
+        std::optional<picture_file::Read> read;
     };
 
     struct Options {
@@ -69,7 +78,9 @@ class PictureImporter {
     struct Stored {
         QByteArray bytes;
         QString extension;
-        QImage picture; // decoded, when it was: the thumbnail is made from it
+        QImage picture; // decoded, when it was, whole or fitted: the thumbnail is made from it
+        QSize natural;
+        bool asRead = true; // the bytes are the file's own, not converted
     };
     Result prepare(const Source& source, const Options& options, Stored& stored);
     Result store(const QString& name, Stored stored);
@@ -81,6 +92,7 @@ class PictureImporter {
 
 // After adding: the pictures read again, the list built again and the picture called name selected
 // and shown, at its sorted place or as the last one; where a category filter hides it the list stays
-// where it was built.
+// where it was built. added, when given, is the import's result: a picture it decoded is shown as it
+// is rather than decoded again.
 void showAddedPicture(Session& session, const ProgramState& state, PictureNavigator& navigator,
-                      const QString& name);
+                      const QString& name, const PictureImporter::Result* added = nullptr);

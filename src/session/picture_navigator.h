@@ -40,8 +40,13 @@ public:
     // smaller, else one at least as large as it is shown there; *natural receives the picture's own
     // size. Null when none could be shown.
     virtual QImage currentPictureFor(const QSize& box, QSize* natural) = 0;
-    // Puts a picture into the display (the add sequence shows what it adds).
-    virtual void setCurrentPicture(const QImage& picture) = 0;
+    // Puts a picture into the display (the add sequence shows what it adds): the whole picture, or one
+    // fitted into the frame of a picture of natural size.
+    virtual void setCurrentPicture(const QImage& picture, const QSize& natural = {}) = 0;
+    // The picture of record id as decoded already, whole or fitted into the frame (of natural size):
+    // its displays show it instead of decoding the stored bytes again, until another is given (a null
+    // picture lets it go).
+    virtual void takeDecoded(qint64 id, const QImage& picture, const QSize& natural) = 0;
     virtual void setPictureShown(bool shown) = 0;
     // Where the picture frame lies in the window (the browser pane is laid exactly over it).
     virtual QRect pictureFrameGeometry() const = 0;

@@ -1,20 +1,37 @@
 #include "session/picture_preparer.h"
 
+#include "session/logging.h"
 #include "session/picture_worker.h"
+#include "session/session.h"
+
+#include "db/db_error.h"
+#include "db/store.h"
 
 #include <algorithm>
 
-PicturePreparer::PicturePreparer(QString databasePath, QString key, imaging::PictureLoader& loader,
-                                 QObject* parent)
-    : QObject(parent),
-      worker_(std::make_unique<PictureWorker>(std::move(databasePath), std::move(key), loader)) {
+PicturePreparer::PicturePreparer(const Session& session, imaging::PictureLoader& loader, QObject* parent)
+    : QObject(parent), session_(session), worker_(std::make_unique<PictureWorker>(loader)) {
     connect(worker_.get(), &PictureWorker::prepared, this, &PicturePreparer::accept, Qt::QueuedConnection);
     worker_->start(QThread::LowPriority);
 }
 
-// The worker goes first: nothing it sends can arrive once this is gone.
+// The worker goes first: nothing it sends can arrive once this is gone, and its reader is no
+// longer in use.
 PicturePreparer::~PicturePreparer() {
     worker_.reset();
+}
+
+std::shared_ptr<db::Store> PicturePreparer::reader() {
+    if (!reader_ && !readerFailed_ && session_.pictureStore()) {
+        try {
+            // Read-only: the worker never writes, and the file is never brought up to date from there.
+            reader_ = session_.pictureStore()->openReader();
+        } catch (const db::DbError& e) {
+            readerFailed_ = true;
+            qCWarning(lcSession) << "pictures are not read ahead: cannot open the pictures:" << e.description();
+        }
+    }
+    return reader_;
 }
 
 const PreparedPicture* PicturePreparer::find(qint64 id) const {
@@ -40,11 +57,12 @@ void PicturePreparer::prepareAround(qint64 shown, const std::vector<qint64>& ahe
         if (!ready || !ready->serves(boxes_)) work.push_back(*it);
     }
     // Sent even when empty: it drops what the worker still had to do.
-    worker_->setWork(++generation_, std::move(work), boxes_);
+    std::shared_ptr<db::Store> through = work.empty() ? nullptr : reader();
+    worker_->setWork(++generation_, std::move(through), std::move(work), boxes_);
 }
 
 void PicturePreparer::dropWork() {
-    worker_->setWork(++generation_, {}, boxes_);
+    worker_->setWork(++generation_, nullptr, {}, boxes_);
 }
 
 void PicturePreparer::keep(PreparedPicture shown) {

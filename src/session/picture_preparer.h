@@ -11,6 +11,10 @@
 #include <vector>
 
 class PictureWorker;
+class Session;
+namespace db {
+class Store;
+}
 namespace imaging {
 class PictureLoader;
 }
@@ -18,8 +22,8 @@ class PictureLoader;
 class PicturePreparer : public QObject {
     Q_OBJECT
   public:
-    PicturePreparer(QString databasePath, QString key, imaging::PictureLoader& loader,
-                    QObject* parent = nullptr);
+    // The pictures are read from the session's picture store.
+    PicturePreparer(const Session& session, imaging::PictureLoader& loader, QObject* parent = nullptr);
     // Stops the worker and waits for it.
     ~PicturePreparer() override;
 
@@ -44,8 +48,13 @@ class PicturePreparer : public QObject {
 
   private:
     void accept(quint64 generation, const PreparedPicture& picture);
+    // The worker's connection, opened here at the first work; null (logged once) when it cannot be.
+    std::shared_ptr<db::Store> reader();
     bool isWanted(qint64 id) const;
 
+    const Session& session_;
+    std::shared_ptr<db::Store> reader_;
+    bool readerFailed_ = false;
     std::unique_ptr<PictureWorker> worker_;
     std::map<qint64, PreparedPicture> kept_;
     std::vector<qint64> wanted_; // the shown picture first

@@ -1,16 +1,17 @@
 #pragma once
 // The thumbnails of the pictures, from the thumbnail store: kept when a picture is added, and made
-// from the picture itself (and kept) when the store has none for it, or a damaged one.
+// from the picture itself (and kept) when the store has none for it, a damaged one, or one an earlier
+// build kept as the picture was stored rather than upright.
+#include "db/store.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QSize>
 #include <memory>
+#include <optional>
 #include <vector>
 
-namespace db {
-class Connection;
-}
 namespace imaging {
 class PictureLoader;
 }
@@ -18,7 +19,7 @@ class PictureLoader;
 class PictureThumbnails {
   public:
     // background: what shows through a picture's transparent parts where thumbnails are drawn.
-    PictureThumbnails(std::shared_ptr<db::Connection> conn, imaging::PictureLoader& loader,
+    PictureThumbnails(std::shared_ptr<db::Store> store, imaging::PictureLoader& loader,
                       QColor background);
     // Stores what thumbnailFor made and has not stored yet.
     ~PictureThumbnails();
@@ -30,9 +31,10 @@ class PictureThumbnails {
         QSize natural; // the picture's own size, which decides the fitting
     };
 
-    // Keeps the thumbnail of picture id, just stored, made from its decoded picture. A failure is
-    // logged only: the thumbnail is then made when it is first needed.
-    void keep(qint64 id, const QImage& picture);
+    // The thumbnail kept with a picture that comes in, made from its decoded picture (whole, or made
+    // smaller from natural size, no smaller than a thumbnail); nullopt when none can be made (it is
+    // then made when it is first needed).
+    static std::optional<db::Thumbnail> madeFrom(const QImage& picture, const QSize& natural, QColor background);
 
     // The thumbnail of picture id. One it had to make is stored by storeMade(), so that a page of
     // them costs one write. Throws db::DbError when the store has none and the picture's bytes
@@ -42,17 +44,11 @@ class PictureThumbnails {
     void storeMade();
 
   private:
-    struct Made {
-        qint64 id;
-        QSize natural;
-        QByteArray jpeg;
-    };
     Thumbnail fromStore(qint64 id);
     Thumbnail fromPicture(qint64 id);
-    void store(const std::vector<Made>& made);
 
-    std::shared_ptr<db::Connection> conn_;
+    std::shared_ptr<db::Store> store_;
     imaging::PictureLoader& loader_;
     QColor background_;
-    std::vector<Made> made_;
+    std::vector<db::StoredThumbnail> made_;
 };

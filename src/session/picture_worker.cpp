@@ -2,14 +2,12 @@
 
 #include "session/logging.h"
 
-#include "db/connection.h"
 #include "db/db_error.h"
-#include "db/picture_bytes.h"
+#include "db/store.h"
 #include "imaging/picture_loader.h"
-#include "imaging/qt_decode.h"
+#include "imaging/picture_fitting.h"
 
-PictureWorker::PictureWorker(QString databasePath, QString key, imaging::PictureLoader& loader)
-    : path_(std::move(databasePath)), key_(std::move(key)), loader_(loader) {
+PictureWorker::PictureWorker(imaging::PictureLoader& loader) : loader_(loader) {
     setObjectName(QStringLiteral("PictureWorker"));
 }
 
@@ -23,11 +21,12 @@ PictureWorker::~PictureWorker() {
     wait();
 }
 
-void PictureWorker::setWork(quint64 generation, std::vector<qint64> ids, PreparedPicture::Boxes boxes) {
+void PictureWorker::setWork(quint64 generation, std::shared_ptr<db::Store> reader, std::vector<qint64> ids,
+                            PreparedPicture::Boxes boxes) {
     {
         const std::lock_guard<std::mutex> hold(mutex_);
         generation_.store(generation);
-        pending_ = Work{generation, std::move(ids), boxes};
+        pending_ = Work{generation, std::move(reader), std::move(ids), boxes};
     }
     wake_.notify_one();
 }
@@ -56,33 +55,18 @@ void PictureWorker::run() {
             }
         }
     }
-    conn_.reset(); // closed on the thread that used it
-}
-
-db::Connection* PictureWorker::connection() {
-    if (!conn_ && !openFailed_) {
-        try {
-            // Read-only: the worker never writes, and the file is never brought up to date from here.
-            conn_ = db::Connection::open(path_, key_, db::Connection::Mode::ReadOnly);
-        } catch (const db::DbError& e) {
-            openFailed_ = true;
-            qCWarning(lcSession) << "pictures are not read ahead: cannot open" << path_ << ":"
-                                 << e.description();
-        }
-    }
-    return conn_.get();
 }
 
 std::optional<PreparedPicture> PictureWorker::prepare(qint64 id, const Work& work) {
-    db::Connection* conn = connection();
-    if (!conn || id == 0) return std::nullopt;
-    std::optional<db::StoredPicture> stored = db::readPictureFacts(*conn, id);
+    db::Store* store = work.reader.get();
+    if (!store || id == 0) return std::nullopt;
+    std::optional<db::StoredPicture> stored = store->readPictureFacts(id);
     // Pictures of the converter's formats are decoded when shown: the converter works on one
     // picture at a time, and the display must never wait for work done ahead.
     if (!stored || imaging::PictureLoader::needsConverter(stored->type)) return std::nullopt;
     // Part by part, so that a save in the window waits for one part at most.
     const QByteArray bytes =
-        db::readPhotoBytes(*conn, id, stored->size.trimmed().toLongLong(), db::PartReads::OneByOne);
+        store->readPhoto(id, stored->size.trimmed().toLongLong(), db::PartReads::OneByOne);
     if (bytes.isEmpty() || stale(work.generation)) return std::nullopt;
 
     PreparedPicture picture{id, stored->type, stored->size, {}, {}, {}, {}};

@@ -30,8 +30,10 @@ ProgressWindow::~ProgressWindow() {
 
 void ProgressWindow::step(int done, const QString& current) {
     if (!dialog_) return;
-    dialog_->setLabelText(
-        done < total_ ? QStringLiteral("%1 of %2: %3").arg(done + 1).arg(total_).arg(current) : QString());
+    // Without a name of what comes next, the bar alone says how far the work has come.
+    dialog_->setLabelText(done < total_ && !current.isEmpty()
+                              ? QStringLiteral("%1 of %2: %3").arg(done + 1).arg(total_).arg(current)
+                              : QString());
     dialog_->setValue(done);
     QCoreApplication::processEvents();
 }

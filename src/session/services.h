@@ -7,10 +7,9 @@
 
 #include <QString>
 
+class CollectionAccess;
 class CommandTracker;
-namespace db {
-struct DatabaseKeys;
-}
+class ServerAccess;
 namespace imaging {
 class PictureLoader;
 }
@@ -34,5 +33,9 @@ struct Services {
     const QString& programFolder;
     // Where copies for other programs go (the editor, the paint program, the browser pane, the help).
     const QString& copiesFolder;
-    const db::DatabaseKeys& keys;
+    // The collection's keys for the run, and the owner's password.
+    CollectionAccess& collection;
+    // The collection's server, when it lives on one: its key and password are the server's, and
+    // programFolder holds this desk's own files of it.
+    ServerAccess* server;
 };

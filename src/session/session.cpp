@@ -2,9 +2,9 @@
 
 #include "session/logging.h"
 
-#include "db/connection.h"
 #include "db/data_control.h"
 #include "db/db_error.h"
+#include "db/file_store.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ Session::~Session() = default;
 namespace {
 
 // The log says which file could not be opened and why; the key never appears.
-std::shared_ptr<db::Connection> openLogged(const QString& path, const QString& key) {
+std::shared_ptr<db::Store> openLogged(const QString& path, const db::DatabaseKey& key) {
     try {
-        return db::Connection::open(path, key);
+        return db::FileStore::open(path, key);
     } catch (const db::DbError& e) {
         qCCritical(lcSession) << "cannot open" << path << ":" << e.description();
         throw;
@@ -38,15 +38,19 @@ std::shared_ptr<db::Connection> openLogged(const QString& path, const QString& k
 
 } // namespace
 
-void Session::openPictureDatabase(const QString& path, const QString& key) {
-    pictureDb_ = openLogged(path, key);
-    for (db::DataControl* c : {adodcCategories_.get(), adodc3_.get(), adodc1_.get(), adodcForm1Options_.get()})
-        c->setConnection(pictureDb_);
+void Session::openPictureDatabase(const QString& path, const db::DatabaseKey& key) {
+    usePictureStore(openLogged(path, key));
 }
 
-void Session::openSettingsDatabase(const QString& path, const QString& key) {
+void Session::usePictureStore(std::shared_ptr<db::Store> store) {
+    pictureDb_ = std::move(store);
+    for (db::DataControl* c : {adodcCategories_.get(), adodc3_.get(), adodc1_.get(), adodcForm1Options_.get()})
+        c->setStore(pictureDb_);
+}
+
+void Session::openSettingsDatabase(const QString& path, const db::DatabaseKey& key) {
     settingsDb_ = openLogged(path, key);
-    adodcOptions_->setConnection(settingsDb_);
+    adodcOptions_->setStore(settingsDb_);
 }
 
 int Session::pictureCount() { return adodc3_->isOpen() ? adodc3_->recordset().recordCount() : 0; }

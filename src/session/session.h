@@ -6,9 +6,10 @@
 #include <memory>
 
 namespace db {
-class Connection;
+class DatabaseKey;
 class DataControl;
 class RecordSet;
+class Store;
 } // namespace db
 
 class Session {
@@ -18,11 +19,15 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Opens the picture database and hands it to Adodc3, Adodc1, AdodcCategories and
-    // AdodcForm1Options (none is refreshed). Throws db::DbError.
-    void openPictureDatabase(const QString& path, const QString& key);
+    // Opens the picture database file and uses it as below. Throws db::DbError.
+    void openPictureDatabase(const QString& path, const db::DatabaseKey& key);
+    // Hands the collection's records to Adodc3, Adodc1, AdodcCategories and AdodcForm1Options (none
+    // is refreshed).
+    void usePictureStore(std::shared_ptr<db::Store> store);
+    // The store of the collection's records; null until one is used.
+    const std::shared_ptr<db::Store>& pictureStore() const { return pictureDb_; }
     // Opens the settings database for AdodcOptions. Throws db::DbError.
-    void openSettingsDatabase(const QString& path, const QString& key);
+    void openSettingsDatabase(const QString& path, const db::DatabaseKey& key);
 
     // The picture record set behind the list, the navigation and the detail boxes.
     db::DataControl& Adodc3() { return *adodc3_; }
@@ -41,8 +46,8 @@ public:
     db::RecordSet& adodc1OnCurrent();
 
 private:
-    std::shared_ptr<db::Connection> pictureDb_;
-    std::shared_ptr<db::Connection> settingsDb_;
+    std::shared_ptr<db::Store> pictureDb_;
+    std::shared_ptr<db::Store> settingsDb_;
     std::unique_ptr<db::DataControl> adodc3_;
     std::unique_ptr<db::DataControl> adodc1_;
     std::unique_ptr<db::DataControl> adodcCategories_;

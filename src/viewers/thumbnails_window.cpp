@@ -8,17 +8,20 @@
 #include "look/gradient_ramp.h"
 #include "look/look.h"
 #include "look/twips.h"
+#include "session/collection_access.h"
 #include "session/damage_report.h"
 #include "session/logging.h"
 #include "session/picture_thumbnails.h"
 #include "session/services.h"
 #include "session/window_host.h"
 
-#include "db/connection.h"
+#include "session/server_access.h"
+
+#include "db/file_store.h"
+#include "db/server_store.h"
 #include "db/data_control.h"
 #include "db/database_files.h"
 #include "db/db_error.h"
-#include "db/keys.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -155,10 +158,12 @@ void Form28::load() {
     pForceUnld = false;
     state.bThumbnailsOpen = true;
     try {
-        adodc3_->setConnection(db::Connection::open(db::files::pictureDatabasePath(services_.programFolder),
-                                                    services_.keys.picture));
+        adodc3_->setStore(services_.server
+                              ? std::shared_ptr<db::Store>(services_.server->openStore())
+                              : db::FileStore::open(db::files::pictureDatabasePath(services_.programFolder),
+                                                    services_.collection.keys().picture));
         // Transparent parts of a picture show the grid's colour, in a kept thumbnail too.
-        thumbnails_ = std::make_unique<PictureThumbnails>(adodc3_->connection(), services_.loader, look::kPanel);
+        thumbnails_ = std::make_unique<PictureThumbnails>(adodc3_->store(), services_.loader, look::kPanel);
         adodc3_->setRecordSource(db::RecordSource::pictures(
             state.SortByName,
             state.FilterByCategory ? std::optional<QString>(state.FilterCategory) : std::nullopt));

@@ -98,6 +98,9 @@ void ViewersPart::PSlideShowP() {
 }
 
 void ViewersPart::Timer3_Timer() {
+    // A tick while another command runs (a picture still decoding, the window painting meanwhile) is
+    // passed over: the show goes on at the next one.
+    if (services_.commands.busy()) return;
     const CommandScope command(services_.commands);
     try {
         db::RecordSet& rs = session_.Adodc3().recordset();

@@ -1,13 +1,19 @@
 #include "test_pictures.h"
 
+#include "byte_writer.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <libheif/heif.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 
 namespace testpics {
 
@@ -58,6 +64,13 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+QByteArray seededBytes(int seed, int size) {
+    QByteArray b(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        b[i] = char((i * 31 + seed * 7 + i / 251) & 0xff);
+    return b;
+}
+
 namespace {
 
 QRgb pixel(const QImage& img, int x, int y) {
@@ -72,26 +85,6 @@ bool isWhite(QRgb c) {
     return qGray(c) >= 128;
 }
 
-void put8(QByteArray& out, int v) {
-    out.append(char(v & 0xff));
-}
-void putLe16(QByteArray& out, int v) {
-    put8(out, v);
-    put8(out, v >> 8);
-}
-void putLe32(QByteArray& out, quint32 v) {
-    putLe16(out, int(v & 0xffff));
-    putLe16(out, int(v >> 16));
-}
-void putBe16(QByteArray& out, int v) {
-    put8(out, v >> 8);
-    put8(out, v);
-}
-void putBe32(QByteArray& out, quint32 v) {
-    putBe16(out, int(v >> 16));
-    putBe16(out, int(v & 0xffff));
-}
-
 // Packs one row of black/white pixels into bytes, most significant bit first, padded to a byte.
 QByteArray packBits(const QImage& img, int y, bool oneIsWhite) {
     QByteArray row((img.width() + 7) / 8, '\0');
@@ -99,16 +92,6 @@ QByteArray packBits(const QImage& img, int y, bool oneIsWhite) {
         if (isWhite(pixel(img, x, y)) == oneIsWhite) row[x / 8] = char(uchar(row[x / 8]) | (0x80 >> (x % 8)));
     }
     return row;
-}
-
-quint32 crc32(const QByteArray& data) {
-    quint32 crc = 0xffffffffu;
-    for (char ch : data) {
-        crc ^= uchar(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xffffffffu;
 }
 
 } // namespace
@@ -210,41 +193,82 @@ QByteArray encodeWbmp(const QImage& source) {
     return out;
 }
 
+namespace {
+
+// One PCX row of planes, run-length coded: a run, or a byte that looks like one, goes out as
+// 0xc0 | count and the byte.
+void putPcxRuns(QByteArray& out, const QByteArray& line) {
+    for (qsizetype x = 0; x < line.size();) {
+        int run = 1;
+        while (x + run < line.size() && run < 63 && line[x + run] == line[x])
+            ++run;
+        if (run > 1 || uchar(line[x]) >= 0xc0) put8(out, 0xc0 | run);
+        put8(out, uchar(line[x]));
+        x += run;
+    }
+}
+
+} // namespace
+
 QByteArray encodePcx(const QImage& source) {
-    const QImage img = rgb32(source);
-    const int bytesPerLine = (img.width() + 1) & ~1;
+    return encodePcxPlanes(source, 8, 3);
+}
+
+QByteArray encodePcxPlanes(const QImage& source, int bits, int planes) {
+    const bool direct = bits == 8 && planes >= 3;
+    const QImage img = direct ? source.convertToFormat(QImage::Format_ARGB32)
+                              : source.convertToFormat(QImage::Format_Indexed8, Qt::AvoidDither);
+    const int bytesPerLine = ((img.width() * bits + 7) / 8 + 1) & ~1;
     QByteArray out;
     put8(out, 10); // ZSoft
     put8(out, 5);  // version 3.0
     put8(out, 1);  // run-length coded
-    put8(out, 8);  // bits per plane
+    put8(out, bits);
     putLe16(out, 0);
     putLe16(out, 0);
     putLe16(out, img.width() - 1);
     putLe16(out, img.height() - 1);
     putLe16(out, 72);
     putLe16(out, 72);
-    out.append(48, '\0'); // 16-colour palette, unused
+    QList<QRgb> palette = direct ? QList<QRgb>() : img.colorTable();
+    palette.resize(256, qRgb(0, 0, 0));
+    for (int i = 0; i < 16; ++i) { // the 16 colours of pictures of up to 4 bits
+        put8(out, qRed(palette[i]));
+        put8(out, qGreen(palette[i]));
+        put8(out, qBlue(palette[i]));
+    }
     put8(out, 0);
-    put8(out, 3); // planes: red, green, blue
+    put8(out, planes);
     putLe16(out, bytesPerLine);
     putLe16(out, 1); // colour
     out.append(128 - out.size(), '\0');
     for (int y = 0; y < img.height(); ++y) {
-        for (int plane = 0; plane < 3; ++plane) {
-            QByteArray line(bytesPerLine, '\0');
-            for (int x = 0; x < img.width(); ++x) {
+        QByteArray line(qsizetype(planes) * bytesPerLine, '\0');
+        for (int x = 0; x < img.width(); ++x) {
+            if (direct) {
                 const QRgb c = pixel(img, x, y);
-                line[x] = char(plane == 0 ? qRed(c) : plane == 1 ? qGreen(c) : qBlue(c));
+                const int channels[] = {qRed(c), qGreen(c), qBlue(c), qAlpha(c)};
+                for (int plane = 0; plane < planes; ++plane)
+                    line[plane * bytesPerLine + x] = char(channels[plane]);
+                continue;
             }
-            for (int x = 0; x < bytesPerLine;) {
-                int run = 1;
-                while (x + run < bytesPerLine && run < 63 && line[x + run] == line[x])
-                    ++run;
-                if (run > 1 || uchar(line[x]) >= 0xc0) put8(out, 0xc0 | run);
-                put8(out, uchar(line[x]));
-                x += run;
+            const int index = img.pixelIndex(x, y);
+            for (int plane = 0; plane < planes; ++plane) {
+                const int value = (index >> (plane * bits)) & ((1 << bits) - 1);
+                const int bit = x * bits;
+                char& byte = line[plane * bytesPerLine + bit / 8];
+                byte = char(uchar(byte) | (value << (8 - bits - bit % 8)));
             }
+        }
+        for (int plane = 0; plane < planes; ++plane)
+            putPcxRuns(out, line.mid(qsizetype(plane) * bytesPerLine, bytesPerLine));
+    }
+    if (bits == 8 && planes == 1) {
+        put8(out, 0x0c);
+        for (QRgb c : palette) {
+            put8(out, qRed(c));
+            put8(out, qGreen(c));
+            put8(out, qBlue(c));
         }
     }
     return out;
@@ -496,6 +520,28 @@ QByteArray gifWithFrames(const QSize& screen, const QList<QRect>& frames) {
     return out;
 }
 
+QByteArray bmpRle8Coded(int width, int height, const QList<quint32>& palette, const QByteArray& runs) {
+    const int dataOffset = 14 + 40 + int(palette.size()) * 4;
+    QByteArray out("BM");
+    putLe32(out, quint32(dataOffset + runs.size()));
+    putLe32(out, 0);
+    putLe32(out, quint32(dataOffset));
+    putLe32(out, 40);
+    putLe32(out, quint32(width));
+    putLe32(out, quint32(height));
+    putLe16(out, 1);
+    putLe16(out, 8);
+    putLe32(out, 1); // RLE8
+    putLe32(out, quint32(runs.size()));
+    putLe32(out, 2835);
+    putLe32(out, 2835);
+    putLe32(out, quint32(palette.size()));
+    putLe32(out, 0);
+    for (quint32 colour : palette)
+        putLe32(out, colour);
+    return out + runs;
+}
+
 QByteArray bmpRle8(int width, int height) {
     QByteArray runs;
     for (int row = 0; row < std::min(height, 200); ++row) {
@@ -508,26 +554,7 @@ QByteArray bmpRle8(int width, int height) {
         putLe16(runs, 0); // end of line
     }
     putLe16(runs, 0x0100); // end of picture
-    constexpr int kPaletteSize = 2 * 4;
-    constexpr int kDataOffset = 14 + 40 + kPaletteSize;
-    QByteArray out("BM");
-    putLe32(out, quint32(kDataOffset + runs.size()));
-    putLe32(out, 0);
-    putLe32(out, kDataOffset);
-    putLe32(out, 40);
-    putLe32(out, quint32(width));
-    putLe32(out, quint32(height));
-    putLe16(out, 1);
-    putLe16(out, 8);
-    putLe32(out, 1); // RLE8
-    putLe32(out, quint32(runs.size()));
-    putLe32(out, 2835);
-    putLe32(out, 2835);
-    putLe32(out, 2); // colours used
-    putLe32(out, 0);
-    putLe32(out, 0x00000000); // black
-    putLe32(out, 0x00ffffff); // white
-    return out + runs;
+    return bmpRle8Coded(width, height, {0x00000000, 0x00ffffff}, runs);
 }
 
 QByteArray pngHeaderOnly(int width, int height) {
@@ -680,6 +707,111 @@ QByteArray withJpegSegment(const QByteArray& jpeg, int marker, const QByteArray&
     putBe16(segment, int(payload.size()) + 2);
     segment.append(payload);
     return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation) {
+    // "Exif", two zero bytes, then a little-endian TIFF structure with one directory of one entry:
+    // tag 0x0112, type SHORT, count 1, the value in the entry itself.
+    QByteArray payload("Exif\0\0", 6);
+    payload.append("II", 2);
+    putLe16(payload, 42);
+    putLe32(payload, 8); // the directory right after this header
+    putLe16(payload, 1);
+    putLe16(payload, 0x0112);
+    putLe16(payload, 3);
+    putLe32(payload, 1);
+    putLe16(payload, orientation);
+    putLe16(payload, 0);
+    putLe32(payload, 0); // no further directory
+    return withJpegSegment(jpeg, 0xe1, payload);
+}
+
+QByteArray tiffWithOrientation(const QImage& img, int orientation) {
+    static const QImageIOHandler::Transformations kByTag[] = {
+        QImageIOHandler::TransformationNone,          QImageIOHandler::TransformationNone,
+        QImageIOHandler::TransformationMirror,        QImageIOHandler::TransformationRotate180,
+        QImageIOHandler::TransformationFlip,          QImageIOHandler::TransformationFlipAndRotate90,
+        QImageIOHandler::TransformationRotate90,      QImageIOHandler::TransformationMirrorAndRotate90,
+        QImageIOHandler::TransformationRotate270};
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    writer.setTransformation(kByTag[orientation]);
+    writer.write(img);
+    return out;
+}
+
+QImage seenAs(const QImage& stored, int orientation) {
+    const int w = stored.width(), h = stored.height();
+    const bool sideways = orientation >= 5;
+    QImage seen(sideways ? h : w, sideways ? w : h, QImage::Format_ARGB32);
+    for (int y = 0; y < seen.height(); ++y) {
+        for (int x = 0; x < seen.width(); ++x) {
+            // The stored pixel (column, row) that shows at (x, y).
+            QPoint from;
+            switch (orientation) {
+            case 2: from = {w - 1 - x, y}; break;         // first row on top, first column on the right
+            case 3: from = {w - 1 - x, h - 1 - y}; break; // first row at the bottom, first column on the right
+            case 4: from = {x, h - 1 - y}; break;         // first row at the bottom, first column on the left
+            case 5: from = {y, x}; break;                 // first row on the left, first column on top
+            case 6: from = {y, h - 1 - x}; break;         // first row on the right, first column on top
+            case 7: from = {w - 1 - y, h - 1 - x}; break; // first row on the right, first column at the bottom
+            case 8: from = {w - 1 - y, x}; break;         // first row on the left, first column at the bottom
+            default: from = {x, y}; break;
+            }
+            seen.setPixel(x, y, stored.pixel(from));
+        }
+    }
+    return seen;
+}
+
+namespace {
+
+// libheif's writer, appending to a byte array.
+heif_error appendTo(heif_context*, const void* data, size_t size, void* out) {
+    static_cast<QByteArray*>(out)->append(static_cast<const char*>(data), qsizetype(size));
+    return {heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+heif_compression_format compressionOf(const char* coding) {
+    return QByteArrayView(coding) == "avif" ? heif_compression_AV1 : heif_compression_HEVC;
+}
+
+} // namespace
+
+QString heifEncoderMissing(const char* coding) {
+    return heif_have_encoder_for_format(compressionOf(coding))
+               ? QString()
+               : QStringLiteral("libheif has no %1 encoder here (libheif1 is built without it)").arg(QLatin1String(coding));
+}
+
+QByteArray encodeHeif(const QImage& img, const char* coding, int orientation) {
+    if (!heifEncoderMissing(coding).isEmpty()) return {};
+    std::unique_ptr<heif_context, void (*)(heif_context*)> context(heif_context_alloc(), heif_context_free);
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context.get(), compressionOf(coding), &encoder).code != heif_error_Ok)
+        return {};
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_image* image = nullptr;
+    heif_image_create(img.width(), img.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, img.width(), img.height(), 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < img.height(); ++y)
+        std::memcpy(plane + qsizetype(y) * stride, rgb.constScanLine(y), std::size_t(img.width()) * 3);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = heif_orientation(orientation);
+    const heif_error encoded = heif_context_encode_image(context.get(), image, encoder, options, nullptr);
+    heif_encoding_options_free(options);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    QByteArray out;
+    heif_writer writer{1, appendTo};
+    if (encoded.code != heif_error_Ok || heif_context_write(context.get(), &writer, &out).code != heif_error_Ok)
+        return {};
+    return out;
 }
 
 int maxChannelDifference(const QImage& a, const QImage& b) {

@@ -21,6 +21,8 @@ QImage blocks(int w, int h);
 QByteArray encode(const QImage& img, const char* format, int quality = -1);
 // Writes bytes to path; returns false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
+// size bytes that are no picture, the same for the same seed; the earlier build's fixture holds these.
+QByteArray seededBytes(int seed, int size);
 
 // What a format keeps of a picture: grey levels, or black and white (threshold at mid-grey).
 QImage toGray(const QImage& img);
@@ -35,6 +37,9 @@ QByteArray encodePgm(const QImage& img);  // P5, grey
 QByteArray encodePbm(const QImage& img);  // P4, black and white
 QByteArray encodeWbmp(const QImage& img); // type 0, black and white
 QByteArray encodePcx(const QImage& img);  // 24-bit as three planes, run-length coded
+// PCX of bits a plane in planes planes: 8 x 3 (or 4, with alpha) direct colour, else indexed (the
+// picture must have few enough colours), its palette in the header or, 8 x 1, at the end.
+QByteArray encodePcxPlanes(const QImage& img, int bits, int planes);
 QByteArray encodeSgi(const QImage& img);  // 3 channels, verbatim
 QByteArray encodeTiff(const QImage& img); // baseline RGB, one strip, little-endian
 QByteArray encodePsd(const QImage& img);  // RGB, no layers, raw
@@ -61,6 +66,8 @@ QByteArray gifWithFrames(const QSize& screen, const QList<QRect>& frames);
 // 255 white pixels from the left edge and one of up to 255 black ones, then the end-of-picture
 // code; the pixels no run reaches are left undefined, as the format allows.
 QByteArray bmpRle8(int width, int height);
+// An RLE8 BMP of width x height with palette (0x00RRGGBB colours) and the coded runs given.
+QByteArray bmpRle8Coded(int width, int height, const QList<quint32>& palette, const QByteArray& runs);
 // A width x height black RGB PNG whose image data holds rowsStored rows of zeros (fewer than height
 // leaves the rest missing, as in a cut file; height makes it complete).
 QByteArray pngZeros(int width, int height, int rowsStored);
@@ -82,6 +89,21 @@ QList<HugeDeclaration> hugeDeclarations();
 
 // The JPEG with an application segment (marker 0xe0..0xef) holding payload inserted after SOI.
 QByteArray withJpegSegment(const QByteArray& jpeg, int marker, const QByteArray& payload);
+
+// The JPEG with an Exif segment whose one tag records orientation (1..8), as cameras and phones write it.
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation);
+// The picture as a TIFF recording orientation (1..8) in its tag, its pixels stored as given.
+QByteArray tiffWithOrientation(const QImage& img, int orientation);
+// The stored picture as it is seen when its file records orientation (1..8), from the tag's
+// definition: which side of the picture its first row and its first column are.
+QImage seenAs(const QImage& stored, int orientation);
+
+// The picture as a HEIF file made by libheif's encoder: "heic" (HEVC) or "avif" (AV1), with its
+// rotation and mirroring boxes recording orientation (1..8). Empty when libheif has no encoder for it
+// (see heifEncoderMissing).
+QByteArray encodeHeif(const QImage& img, const char* coding, int orientation = 1);
+// Why encodeHeif makes no files of coding on this machine; empty when it does.
+QString heifEncoderMissing(const char* coding);
 
 // The largest difference of any channel (alpha included) between two pictures of the same
 // size, compared as ARGB32; 256 when the sizes differ.

@@ -21,8 +21,4 @@ inline constexpr int kQtAllocationLimitMb = 512;
 // without pixels is not a picture and never fits.
 bool fitsDecodeCap(const QSize& size, int bytesPerPixel);
 
-// Initialises Magick++ and sets the limits for both decoders; only the first call does anything.
-// Safe to call from any thread.
-void applyResourceLimits();
-
 } // namespace imaging
