@@ -252,22 +252,25 @@ TEST(ServerSealing, AValueMovedToAnotherPlaceIsRefused) {
     }
 }
 
-// A long list (opened by two threads) comes whole and in order, less a record whose name is not its own.
+void addNumbered(db::Store& store, int count, const QString& prefix) {
+    db::PgTransaction tx(static_cast<db::ServerStore&>(store).connection());
+    for (int i = 0; i < count; ++i) {
+        db::RowChange change;
+        change.values = {{ordinal("PhotoDescription"), QStringLiteral("%1 %2").arg(prefix).arg(i)},
+                         {ordinal("Category"), QStringLiteral("Kategorie %1").arg(i % 7)}};
+        store.insertRow(Table::Pictures, change);
+    }
+    tx.commit();
+}
+
+// A long list (opened by two threads) comes whole and in order, less a record whose name is not its
+// own: read record by record, and from the list kept on the server when the record changed since.
 TEST(ServerSealing, ALongListComesWholeAndInOrder) {
     REQUIRE_TEST_SERVER();
     TestServerDatabase database;
     const auto store = database.createCollection();
     constexpr int kCount = 2600;
-    {
-        db::PgTransaction tx(store->connection());
-        for (int i = 0; i < kCount; ++i) {
-            db::RowChange change;
-            change.values = {{ordinal("PhotoDescription"), QStringLiteral("Bild %1").arg(i)},
-                             {ordinal("Category"), QStringLiteral("Kategorie %1").arg(i % 7)}};
-            store->insertRow(Table::Pictures, change);
-        }
-        tx.commit();
-    }
+    addNumbered(*store, kCount, QStringLiteral("Bild"));
     const std::vector<db::ListedRow> whole = store->listRows(Table::Pictures, true);
     ASSERT_EQ(whole.size(), size_t(kCount));
     for (int i = 0; i < kCount; ++i) {
@@ -275,14 +278,82 @@ TEST(ServerSealing, ALongListComesWholeAndInOrder) {
         EXPECT_EQ(whole[size_t(i)].category, QStringLiteral("Kategorie %1").arg(i % 7));
     }
     const qint64 moved = whole[kCount - 10].id;
-    store->connection().exec("UPDATE corvanta.pictures SET category = (SELECT category FROM corvanta.pictures WHERE "
-                             "id = $2) WHERE id = $1",
-                             {db::PgParam::integer(moved), db::PgParam::integer(whole[3].id)});
-    const std::vector<db::ListedRow> less = store->listRows(Table::Pictures, true);
-    ASSERT_EQ(less.size(), size_t(kCount - 1));
-    EXPECT_EQ(store->unreadableRowsListed(), 1);
-    EXPECT_TRUE(std::none_of(less.begin(), less.end(), [&](const db::ListedRow& r) { return r.id == moved; }));
-    EXPECT_EQ(store->listRows(Table::Pictures, false).size(), size_t(kCount)) << "its name alone is its own";
+    for (const char* kept : {"UPDATE corvanta.pictures SET changed = nextval('corvanta.picture_changes') WHERE id = $1",
+                             "DELETE FROM corvanta.kept_list WHERE $1 > 0"}) {
+        SCOPED_TRACE(kept);
+        store->connection().exec("UPDATE corvanta.pictures SET category = (SELECT category FROM corvanta.pictures "
+                                 "WHERE id = $2) WHERE id = $1",
+                                 {db::PgParam::integer(moved), db::PgParam::integer(whole[3].id)});
+        store->connection().exec(kept, {db::PgParam::integer(moved)});
+        const auto again = database.openCollection();
+        const std::vector<db::ListedRow> less = again->listRows(Table::Pictures, true);
+        ASSERT_EQ(less.size(), size_t(kCount - 1));
+        EXPECT_EQ(again->unreadableRowsListed(), 1);
+        EXPECT_TRUE(std::none_of(less.begin(), less.end(), [&](const db::ListedRow& r) { return r.id == moved; }));
+    }
+}
+
+// The list kept on the server follows what every desk does after it was kept, and one that was
+// altered or replaced by an older one is read past: the list is always the collection's own.
+TEST(ServerSealing, TheKeptListFollowsEveryDesk) {
+    REQUIRE_TEST_SERVER();
+    TestServerDatabase database;
+    const auto first = database.createCollection();
+    addNumbered(*first, 2100, QStringLiteral("Bild"));
+    const auto truth = [&] {
+        std::map<qint64, QString> names;
+        for (const db::ListedRow& row : first->listRows(Table::Pictures, true))
+            names[row.id] = row.name + QLatin1Char('/') + row.category;
+        return names;
+    };
+    const auto keptThrough = [&] {
+        const db::PgResult r = first->connection().exec("SELECT through FROM corvanta.kept_list");
+        return r.rows() == 1 ? r.int64(0, 0) : -1;
+    };
+    std::map<qint64, QString> expected = truth();
+    ASSERT_EQ(expected.size(), 2100u);
+    const qint64 firstList = keptThrough();
+    ASSERT_GT(firstList, 0) << "a list this long is kept";
+    const QByteArray firstSealed = first->connection().exec("SELECT sealed FROM corvanta.kept_list").bytes(0, 0).toByteArray();
+
+    // Another desk adds, renames, recategorises and removes; one record goes and comes back with its ID.
+    const auto second = database.openCollection();
+    const qint64 added = addPicture(*second, QStringLiteral("neu"), "n");
+    expected[added] = QStringLiteral("neu/");
+    const qint64 renamed = expected.begin()->first, recategorised = std::next(expected.begin(), 5)->first;
+    second->updateRow(Table::Pictures, renamed, 1, {{{ordinal("PhotoDescription"), QStringLiteral("umbenannt")}}});
+    expected[renamed] = QStringLiteral("umbenannt/Kategorie 0");
+    second->updateRow(Table::Pictures, recategorised, 1, {{{ordinal("Category"), QVariant()}}});
+    expected[recategorised] = QStringLiteral("Bild 5/");
+    const qint64 removed = std::next(expected.begin(), 9)->first, returned = std::next(expected.begin(), 10)->first;
+    second->deleteRow(Table::Pictures, removed);
+    expected.erase(removed);
+    second->deleteRow(Table::Pictures, returned);
+    db::RowChange back;
+    back.id = returned;
+    back.values = {{ordinal("PhotoDescription"), QStringLiteral("zurück")}};
+    second->insertRow(Table::Pictures, back);
+    expected[returned] = QStringLiteral("zurück/");
+
+    EXPECT_EQ(truth(), expected);
+    EXPECT_EQ(keptThrough(), firstList) << "a few changes are read on top of the kept list";
+
+    const struct {
+        const char* what;
+        const char* sql;
+    } tamperings[] = {
+        {"the list altered", "UPDATE corvanta.kept_list SET sealed = set_byte(sealed, 40, get_byte(sealed, 40) # 1)"},
+        {"its number lowered", "UPDATE corvanta.kept_list SET through = through - 1"},
+        {"an older list put back", "UPDATE corvanta.kept_list SET sealed = $1"},
+    };
+    for (const auto& t : tamperings) {
+        SCOPED_TRACE(t.what);
+        first->connection().exec(t.sql, std::string_view(t.sql).find("$1") != std::string_view::npos
+                                            ? std::vector<db::PgParam>{db::PgParam::bytes(firstSealed)}
+                                            : std::vector<db::PgParam>{});
+        EXPECT_EQ(truth(), expected);
+        EXPECT_GT(keptThrough(), firstList) << "a list that fails its check is kept anew";
+    }
 }
 
 // What opens a collection: only its own password (in any normal form), only a format this program
@@ -346,7 +417,8 @@ TEST(ServerHeader, CompactionIsTheServersVacuum) {
                   .exec("SELECT count(*) FROM pg_stat_user_tables WHERE schemaname = 'corvanta' AND last_vacuum IS "
                         "NOT NULL")
                   .int64(0, 0),
-              6);
+              store->connection().exec("SELECT count(*) FROM pg_tables WHERE schemaname = 'corvanta'").int64(0, 0))
+        << "every table of the collection";
     EXPECT_EQ(deadRows(), 0);
     EXPECT_EQ(store->readPhoto(ids.back(), bytes.size()), bytes);
 }

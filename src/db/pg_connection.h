@@ -81,6 +81,7 @@ class PgConnection {
     std::vector<PgNotification> takeNotifications();
     int backendPid() const;
     bool isLost() const;
+    bool inTransaction() const { return transactions_ > 0; }
     // Counts the connections made: a listener listens again when it changes.
     int generation() const { return generation_; }
     // Connects again when the connection is lost. Throws DbError (ConnectionLost) while it cannot.

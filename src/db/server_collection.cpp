@@ -101,10 +101,20 @@ ServerHeader createTables(PgConnection& conn, const std::function<WrappedKey(QBy
               "key_sealed bytea NOT NULL, complete boolean NOT NULL)");
     // The name hashes keep names unique without the server ever seeing a name. The list's columns ride
     // in the key's index, so the list is read from it and not from the records' every sealed detail.
+    // Every write of a picture record draws a number from one sequence, so that a desk can read what
+    // changed since the list it keeps on the server (KeptNameList).
+    conn.exec("CREATE SEQUENCE corvanta.picture_changes");
     conn.exec(createTable("pictures", QByteArrayList{"id bigserial", "version bigint NOT NULL DEFAULT 1",
+                                                     "changed bigint NOT NULL DEFAULT nextval('corvanta.picture_changes')",
                                                      "name_hash bytea UNIQUE"} +
                                           sealedColumns(RecordSource::Table::Pictures) +
                                           QByteArrayList{"PRIMARY KEY (id) INCLUDE (photodescription, category)"}));
+    conn.exec("CREATE INDEX pictures_changed ON corvanta.pictures (changed)");
+    conn.exec("CREATE TABLE corvanta.removed_pictures (id bigint NOT NULL, changed bigint NOT NULL DEFAULT "
+              "nextval('corvanta.picture_changes'))");
+    conn.exec("CREATE INDEX removed_pictures_changed ON corvanta.removed_pictures (changed)");
+    conn.exec("CREATE TABLE corvanta.kept_list (single boolean PRIMARY KEY DEFAULT true CHECK (single), "
+              "through bigint NOT NULL, sealed bytea NOT NULL)");
     conn.exec("CREATE TABLE corvanta.picture_parts (id bigint NOT NULL REFERENCES corvanta.pictures (id) ON "
               "DELETE CASCADE, part integer NOT NULL, data bytea NOT NULL, PRIMARY KEY (id, part))");
     conn.exec("CREATE TABLE corvanta.thumbnails (id bigint PRIMARY KEY REFERENCES corvanta.pictures (id) ON "
@@ -117,6 +127,7 @@ ServerHeader createTables(PgConnection& conn, const std::function<WrappedKey(QBy
     // Sealed bytes do not compress: the server need not try.
     conn.exec("ALTER TABLE corvanta.picture_parts ALTER COLUMN data SET STORAGE EXTERNAL");
     conn.exec("ALTER TABLE corvanta.thumbnails ALTER COLUMN data SET STORAGE EXTERNAL");
+    conn.exec("ALTER TABLE corvanta.kept_list ALTER COLUMN sealed SET STORAGE EXTERNAL");
 
     ServerHeader header;
     header.format = kFormat;
@@ -137,7 +148,7 @@ void markComplete(PgConnection& conn) { conn.exec("UPDATE corvanta.collection SE
 
 void vacuum(PgConnection& conn) {
     conn.exec("VACUUM (ANALYZE) corvanta.pictures, corvanta.picture_parts, corvanta.thumbnails, "
-              "corvanta.categories, corvanta.options, corvanta.collection");
+              "corvanta.categories, corvanta.options, corvanta.collection, corvanta.removed_pictures, corvanta.kept_list");
 }
 
 void storeWrappedKey(PgConnection& conn, const WrappedKey& w) {

@@ -2,6 +2,7 @@
 
 #include "db_error.h"
 #include "db_log.h"
+#include "kept_name_list.h"
 #include "schema.h"
 
 #include <QStringList>
@@ -34,6 +35,10 @@ QString fieldName(Table t, int ordinal) { return schema::columnsOf(t)[ordinal]; 
 
 // A list this long is opened by two threads.
 constexpr int kRowsForTwoThreads = 2000;
+// A list of pictures this long is kept on the server, sealed in one value, for the next start; it is
+// read whole again once this many records have changed since.
+constexpr int kRowsWorthKeeping = 2000;
+constexpr int kChangesForANewList = 1000;
 
 // Altered, moved or missing on the server: the authentication of the sealed value failed.
 DbError damagedRecord(Table t, qint64 id, const QString& what) {
@@ -110,13 +115,82 @@ void ServerStore::deliverChanges() {
 }
 
 std::vector<ListedRow> ServerStore::listRows(Table t, bool withCategory) {
+    // Inside a change the kept list is neither read nor written: the change is not yet in it.
+    if (t != Table::Pictures || conn_->inTransaction()) return takeList(readList(t, withCategory, std::nullopt));
+    if (std::optional<std::vector<ListedRow>> rows = listFromKept()) return std::move(*rows);
+    ReadList read = readList(t, true, std::nullopt);
+    if (read.rows.size() >= size_t(kRowsWorthKeeping))
+        if (std::optional<ReadList> kept = listAndKeep()) return takeList(std::move(*kept));
+    return takeList(std::move(read));
+}
+
+std::vector<ListedRow> ServerStore::takeList(ReadList&& read) {
+    unreadableListed_ = int(read.leftOut.size());
+    return std::move(read.rows);
+}
+
+std::optional<std::vector<ListedRow>> ServerStore::listFromKept() {
+    PgTransaction tx(*conn_);
+    // The kept list, the changes since and the removals as of one moment.
+    conn_->exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+    const PgResult kept = conn_->exec("SELECT through, sealed FROM corvanta.kept_list");
+    if (kept.rows() == 0) return std::nullopt;
+    const qint64 through = kept.int64(0, 0);
+    const PgParam since = PgParam::integer(through);
+    if (conn_->exec("SELECT count(*) FROM corvanta.pictures WHERE changed > $1", {since}).int64(0, 0) >=
+        kChangesForANewList)
+        return std::nullopt;
+    std::optional<std::vector<ListedRow>> rows = KeptNameList::open(kept.bytes(0, 1), through, cipher_);
+    if (!rows) {
+        qCWarning(lcDb) << "the list kept on the server fails its check: it is read record by record";
+        return std::nullopt;
+    }
+    ReadList fresh = readList(Table::Pictures, true, through);
+    // A record removed and then added again (a copy keeps its source's ID) is among the fresh ones.
+    const PgResult removed = conn_->exec("SELECT id FROM corvanta.removed_pictures r WHERE changed > $1 AND NOT "
+                                         "EXISTS (SELECT 1 FROM corvanta.pictures p WHERE p.id = r.id)",
+                                         {since});
+    tx.commit();
+    // A record that changed since and now fails its check is left out, not shown as it was.
+    std::vector<qint64> leftOut = fresh.leftOut;
+    for (int i = 0; i < removed.rows(); ++i)
+        leftOut.push_back(removed.int64(i, 0));
+    unreadableListed_ = int(fresh.leftOut.size());
+    return KeptNameList::merged(std::move(*rows), std::move(fresh.rows), leftOut);
+}
+
+std::optional<ServerStore::ReadList> ServerStore::listAndKeep() {
+    try {
+        PgTransaction tx(*conn_);
+        // No desk writes a picture record while the list is read, so the list holds every change
+        // numbered up to the sequence's last number.
+        conn_->exec("LOCK TABLE corvanta.pictures IN SHARE MODE");
+        const qint64 through = conn_->exec("SELECT last_value FROM corvanta.picture_changes").int64(0, 0);
+        ReadList read = readList(Table::Pictures, true, std::nullopt);
+        const QByteArray sealed = KeptNameList::seal(read.rows, through, cipher_);
+        conn_->exec("INSERT INTO corvanta.kept_list (through, sealed) VALUES ($1, $2) ON CONFLICT (single) DO "
+                    "UPDATE SET through = excluded.through, sealed = excluded.sealed",
+                    {PgParam::integer(through), PgParam::bytes(sealed)});
+        conn_->exec("DELETE FROM corvanta.removed_pictures WHERE changed <= $1", {PgParam::integer(through)});
+        tx.commit();
+        return read;
+    } catch (const DbError& e) {
+        if (e.kind() == DbError::Kind::ConnectionLost) throw;
+        // A login that may only read, say: the list serves as read, and another desk keeps it.
+        qCWarning(lcDb).noquote() << "the list could not be kept on the server:" << e.description();
+        return std::nullopt;
+    }
+}
+
+ServerStore::ReadList ServerStore::readList(Table t, bool withCategory, std::optional<qint64> changedAfter) {
     const int nameCol = schema::nameOrdinal(t);
     const QString name = nameCol >= 0 ? fieldName(t, nameCol) : QString();
     const bool category = withCategory && t == Table::Pictures;
     const QByteArray sql = "SELECT id, " + (nameCol >= 0 ? sc::columnName(name) : QByteArray("NULL")) + ", " +
                            (category ? QByteArray("category") : QByteArray("NULL")) + " FROM " + qualified(t) +
-                           " ORDER BY id";
-    const PgResult r = conn_->exec(sql.constData());
+                           (changedAfter ? " WHERE changed > $1" : "") + " ORDER BY id";
+    const PgResult r = changedAfter ? conn_->exec(sql.constData(), {PgParam::integer(*changedAfter)})
+                                    : conn_->exec(sql.constData());
     deliverChanges();
     // Every name is opened here on this machine: the work is shared with a second thread.
     std::vector<std::optional<ListedRow>> opened(size_t(r.rows()));
@@ -141,19 +215,19 @@ std::vector<ListedRow> ServerStore::listRows(Table t, bool withCategory) {
         open(0, r.rows());
     }
 
-    std::vector<ListedRow> rows;
-    rows.reserve(opened.size());
+    ReadList read;
+    read.rows.reserve(opened.size());
     for (size_t i = 0; i < opened.size(); ++i) {
         if (opened[i]) {
-            rows.push_back(std::move(*opened[i]));
+            read.rows.push_back(std::move(*opened[i]));
             continue;
         }
         // One altered record must not hide the others: it is left out, and corvanta-check lists it.
-        ++unreadableListed_;
+        read.leftOut.push_back(r.int64(int(i), 0));
         qCWarning(lcDb) << "left out of the list: record" << r.int64(int(i), 0) << "of" << sc::tableName(t)
                         << "fails its check";
     }
-    return rows;
+    return read;
 }
 
 std::optional<StoredRow> ServerStore::readRow(Table t, qint64 id) {
@@ -243,6 +317,7 @@ SavedRow ServerStore::updateRow(Table t, qint64 id, qint64 version, const RowCha
     if (recordChanges) {
         const SealedCells sealed = sealCells(t, id, {change.values.begin(), change.values.end()});
         QByteArrayList sets{"version = version + 1"};
+        if (t == Table::Pictures) sets << "changed = nextval('corvanta.picture_changes')";
         for (int i = 0; i < sealed.columns.size(); ++i)
             sets << sealed.columns[i] + " = $" + QByteArray::number(i + 3);
         sql = "UPDATE " + qualified(t) + " SET " + sets.join(", ") + " WHERE id = $1 AND version = $2 RETURNING version";
@@ -280,8 +355,9 @@ SavedRow ServerStore::updateRow(Table t, qint64 id, qint64 version, const RowCha
 void ServerStore::deleteRow(Table t, qint64 id) {
     PgTransaction tx(*conn_);
     // The parts and the thumbnail go with the record (ON DELETE CASCADE).
-    const QByteArray sql = "DELETE FROM " + qualified(t) + " WHERE id = $1";
-    conn_->exec(sql.constData(), {PgParam::integer(id)});
+    const QByteArray sql = "DELETE FROM " + qualified(t) + " WHERE id = $1 RETURNING id";
+    if (conn_->exec(sql.constData(), {PgParam::integer(id)}).rows() == 1 && t == Table::Pictures)
+        conn_->exec("INSERT INTO corvanta.removed_pictures (id) VALUES ($1)", {PgParam::integer(id)});
     announce(t, id);
     tx.commit();
     deliverChanges();

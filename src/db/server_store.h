@@ -64,6 +64,18 @@ class ServerStore : public Store {
 
   private:
     ServerStore(std::unique_ptr<PgConnection> conn, ServerHeader header, CollectionKey key);
+    struct ReadList {
+        std::vector<ListedRow> rows;
+        std::vector<qint64> leftOut; // records whose name or category fails its check
+    };
+    // The records of table, or only those changed after a number of the pictures' changes.
+    ReadList readList(Table table, bool withCategory, std::optional<qint64> changedAfter);
+    std::vector<ListedRow> takeList(ReadList&& read);
+    // The pictures from the list kept on the server and the changes since; nullopt when none is kept,
+    // it fails its check, or it is far behind.
+    std::optional<std::vector<ListedRow>> listFromKept();
+    // The pictures read whole and kept on the server; nullopt when they could not be kept.
+    std::optional<ReadList> listAndKeep();
     ValueCipher::Place place(Table table, const QString& column, qint64 id) const;
     QVariant openCell(QByteArrayView sealed, Table table, const QString& column, qint64 id) const;
     struct SealedCells {
