@@ -392,7 +392,8 @@ TEST_F(ServerProgram, CompactionIsTheServersVacuumBehindTheSameWindow) {
                 "SELECT count(*) FROM pg_stat_user_tables WHERE schemaname = 'corvanta' AND last_vacuum IS "
                 "NOT NULL")
             .int64(0, 0),
-        6);
+        program().server()->connect()->exec("SELECT count(*) FROM pg_tables WHERE schemaname = 'corvanta'").int64(0, 0))
+        << "every table of the collection";
 }
 
 } // namespace

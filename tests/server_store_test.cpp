@@ -420,6 +420,8 @@ TEST(ServerHeader, CompactionIsTheServersVacuum) {
               store->connection().exec("SELECT count(*) FROM pg_tables WHERE schemaname = 'corvanta'").int64(0, 0))
         << "every table of the collection";
     EXPECT_EQ(deadRows(), 0);
+    EXPECT_EQ(store->connection().exec("SELECT count(*) FROM corvanta.removed_pictures").int64(0, 0), 0)
+        << "no list is kept that needs the removals";
     EXPECT_EQ(store->readPhoto(ids.back(), bytes.size()), bytes);
 }
 

@@ -147,6 +147,9 @@ ServerHeader createTables(PgConnection& conn, const std::function<WrappedKey(QBy
 void markComplete(PgConnection& conn) { conn.exec("UPDATE corvanta.collection SET complete = true"); }
 
 void vacuum(PgConnection& conn) {
+    // Marks of removals that no kept list needs any more: those it holds already, all when none is kept.
+    conn.exec("DELETE FROM corvanta.removed_pictures WHERE NOT EXISTS (SELECT 1 FROM corvanta.kept_list) OR "
+              "changed <= (SELECT through FROM corvanta.kept_list)");
     conn.exec("VACUUM (ANALYZE) corvanta.pictures, corvanta.picture_parts, corvanta.thumbnails, "
               "corvanta.categories, corvanta.options, corvanta.collection, corvanta.removed_pictures, corvanta.kept_list");
 }

@@ -117,8 +117,17 @@ void ServerStore::deliverChanges() {
 std::vector<ListedRow> ServerStore::listRows(Table t, bool withCategory) {
     // Inside a change the kept list is neither read nor written: the change is not yet in it.
     if (t != Table::Pictures || conn_->inTransaction()) return takeList(readList(t, withCategory, std::nullopt));
+    // The kept list holds the categories too: they are read whether asked for or not.
+    std::vector<ListedRow> rows = listPictures();
+    if (!withCategory)
+        for (ListedRow& row : rows)
+            row.category = QString();
+    return rows;
+}
+
+std::vector<ListedRow> ServerStore::listPictures() {
     if (std::optional<std::vector<ListedRow>> rows = listFromKept()) return std::move(*rows);
-    ReadList read = readList(t, true, std::nullopt);
+    ReadList read = readList(Table::Pictures, true, std::nullopt);
     if (read.rows.size() >= size_t(kRowsWorthKeeping))
         if (std::optional<ReadList> kept = listAndKeep()) return takeList(std::move(*kept));
     return takeList(std::move(read));

@@ -71,6 +71,8 @@ class ServerStore : public Store {
     // The records of table, or only those changed after a number of the pictures' changes.
     ReadList readList(Table table, bool withCategory, std::optional<qint64> changedAfter);
     std::vector<ListedRow> takeList(ReadList&& read);
+    // Every picture with its name and category, from the kept list when one serves.
+    std::vector<ListedRow> listPictures();
     // The pictures from the list kept on the server and the changes since; nullopt when none is kept,
     // it fails its check, or it is far behind.
     std::optional<std::vector<ListedRow>> listFromKept();
