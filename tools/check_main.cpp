@@ -5,6 +5,7 @@
 // lists each picture whose values fail their check (altered, or moved from another record).
 // Exit status: 0 all is well, 1 something is damaged, 2 usage or the collection cannot be opened.
 #include "collection_keys.h"
+#include "tool_questions.h"
 
 #include "db/connection.h"
 #include "db/damage_check.h"
@@ -90,19 +91,14 @@ int checkServer(const QString& url, const std::optional<QString>& passwordFile) 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.size() == 1 && (args[0] == QLatin1String("--version") || args[0] == QLatin1String("-v"))) {
-        print(stdout, QStringLiteral("corvanta-check %1").arg(QStringLiteral(CORVANTA_VERSION)));
+    if (tool_questions::answered(
+            args, "corvanta-check",
+            QStringLiteral("usage: corvanta-check FOLDER | URL [--password-file FILE]\n"
+                           "Reads every page of FOLDER/Corvanta.mdb and every picture, or every value of the "
+                           "collection on the server at URL (postgresql://...); lists each damaged picture.\n"
+                           "The password, when one is set, is asked on the terminal or read from FILE.\n"
+                           "Exit status: 0 no damage, 1 damage found, 2 cannot check.")))
         return kClean;
-    }
-    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
-        print(stdout,
-              QStringLiteral("usage: corvanta-check FOLDER | URL [--password-file FILE]\n"
-                             "Reads every page of FOLDER/Corvanta.mdb and every picture, or every value of the "
-                             "collection on the server at URL (postgresql://...); lists each damaged picture.\n"
-                             "The password, when one is set, is asked on the terminal or read from FILE.\n"
-                             "Exit status: 0 no damage, 1 damage found, 2 cannot check."));
-        return kClean;
-    }
     std::optional<QString> passwordFile;
     try {
         passwordFile = tool_keys::takePasswordFile(args);

@@ -5,6 +5,7 @@
 // Exit status: 0 copied and checked, 1 the copy failed (what was copied is kept), 2 usage, or a side
 // cannot be used (nothing written).
 #include "collection_keys.h"
+#include "tool_questions.h"
 
 #include "db/collection_copy.h"
 #include "db/database_files.h"
@@ -207,20 +208,14 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const QString usage = QStringLiteral("usage: corvanta-copy FROM TO [--password-file FILE]");
-    if (args.size() == 1 && (args[0] == QLatin1String("--version") || args[0] == QLatin1String("-v"))) {
-        print(stdout, QStringLiteral("corvanta-copy %1").arg(QStringLiteral(CORVANTA_VERSION)));
+    if (tool_questions::answered(
+            args, "corvanta-copy",
+            usage + QStringLiteral("\nCopies a whole collection; FROM and TO are each a folder or a server address "
+                                   "(postgresql://...).\nEvery picture is compared with its source byte for byte; "
+                                   "FROM is only read. Run again after an interruption, it goes on where it "
+                                   "stopped.\nThe password is asked on the terminal or read from FILE.\nExit "
+                                   "status: 0 copied, 1 the copy failed (run again to go on), 2 nothing copied.")))
         return kCopied;
-    }
-    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
-        print(stdout,
-              usage + QStringLiteral(
-                          "\nCopies a whole collection; FROM and TO are each a folder or a server address "
-                          "(postgresql://...).\nEvery picture is compared with its source byte for byte; "
-                          "FROM is only read. Run again after an interruption, it goes on where it "
-                          "stopped.\nThe password is asked on the terminal or read from FILE.\nExit "
-                          "status: 0 copied, 1 the copy failed (run again to go on), 2 nothing copied."));
-        return kCopied;
-    }
     std::optional<QString> passwordFile;
     try {
         passwordFile = tool_keys::takePasswordFile(args);

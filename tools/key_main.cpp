@@ -3,6 +3,7 @@
 // password when one is set. With it and the cipher settings in the README, the sqlcipher tool opens the
 // file without the program. Exit status: 0 printed, 2 usage or no key can be given.
 #include "collection_keys.h"
+#include "tool_questions.h"
 
 #include "db/connection.h"
 #include "db/database_files.h"
@@ -28,17 +29,13 @@ int refuse(const QString& text) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.size() == 1 && (args[0] == QLatin1String("--version") || args[0] == QLatin1String("-v"))) {
-        std::printf("corvanta-key %s\n", CORVANTA_VERSION);
+    if (tool_questions::answered(args, "corvanta-key",
+                                 QLatin1String(kUsage) +
+                                     QStringLiteral("Prints the recovery key of the collection in FOLDER: the raw "
+                                                    "key of Corvanta.mdb (--settings: of Settings.mdb) as 64 hex "
+                                                    "digits.\nThe password, when one is set, is asked on the "
+                                                    "terminal or read from FILE.\n")))
         return kPrinted;
-    }
-    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
-        std::printf("%sPrints the recovery key of the collection in FOLDER: the raw key of Corvanta.mdb "
-                    "(--settings: of Settings.mdb) as 64 hex digits.\nThe password, when one is set, is "
-                    "asked on the terminal or read from FILE.\n",
-                    kUsage);
-        return kPrinted;
-    }
     std::optional<QString> passwordFile;
     try {
         passwordFile = tool_keys::takePasswordFile(args);

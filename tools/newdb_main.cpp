@@ -3,6 +3,8 @@
 // owner-only, the folder made private to its owner.
 // corvanta-newdb --template FILE: writes the database template (built-in settings key) carried by the
 // program.
+#include "tool_questions.h"
+
 #include "db/collection_key.h"
 #include "db/database_files.h"
 #include "db/db_error.h"
@@ -54,14 +56,7 @@ int writeCollection(const QString& folder) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 1 && (args[0] == QLatin1String("--version") || args[0] == QLatin1String("-v"))) {
-        std::printf("corvanta-newdb %s\n", CORVANTA_VERSION);
-        return 0;
-    }
-    if (args.size() == 1 && (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
-        std::printf("%s", kUsage);
-        return 0;
-    }
+    if (tool_questions::answered(args, "corvanta-newdb", QLatin1String(kUsage))) return 0;
     if (args.size() == 2 && args[0] == QLatin1String("--template")) {
         if (QFileInfo::exists(args[1]))
             return refuse(QStringLiteral("%1 exists already; nothing written").arg(args[1]));
