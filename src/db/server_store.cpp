@@ -126,9 +126,13 @@ std::vector<ListedRow> ServerStore::listRows(Table t, bool withCategory) {
 }
 
 std::vector<ListedRow> ServerStore::listPictures() {
-    if (std::optional<std::vector<ListedRow>> rows = listFromKept()) return std::move(*rows);
+    bool listWasKept = false;
+    if (std::optional<std::vector<ListedRow>> rows = listFromKept(listWasKept)) return std::move(*rows);
+    // A list was kept, so the collection is long: it is read once, for a list kept anew.
+    if (listWasKept)
+        if (std::optional<ReadList> kept = listAndKeep()) return takeList(std::move(*kept));
     ReadList read = readList(Table::Pictures, true, std::nullopt);
-    if (read.rows.size() >= size_t(kRowsWorthKeeping))
+    if (!listWasKept && read.rows.size() >= size_t(kRowsWorthKeeping))
         if (std::optional<ReadList> kept = listAndKeep()) return takeList(std::move(*kept));
     return takeList(std::move(read));
 }
@@ -138,12 +142,13 @@ std::vector<ListedRow> ServerStore::takeList(ReadList&& read) {
     return std::move(read.rows);
 }
 
-std::optional<std::vector<ListedRow>> ServerStore::listFromKept() {
+std::optional<std::vector<ListedRow>> ServerStore::listFromKept(bool& listWasKept) {
     PgTransaction tx(*conn_);
     // The kept list, the changes since and the removals as of one moment.
     conn_->exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
     const PgResult kept = conn_->exec("SELECT through, sealed FROM corvanta.kept_list");
-    if (kept.rows() == 0) return std::nullopt;
+    listWasKept = kept.rows() == 1;
+    if (!listWasKept) return std::nullopt;
     const qint64 through = kept.int64(0, 0);
     const PgParam since = PgParam::integer(through);
     if (conn_->exec("SELECT count(*) FROM corvanta.pictures WHERE changed > $1", {since}).int64(0, 0) >=

@@ -73,9 +73,9 @@ class ServerStore : public Store {
     std::vector<ListedRow> takeList(ReadList&& read);
     // Every picture with its name and category, from the kept list when one serves.
     std::vector<ListedRow> listPictures();
-    // The pictures from the list kept on the server and the changes since; nullopt when none is kept,
-    // it fails its check, or it is far behind.
-    std::optional<std::vector<ListedRow>> listFromKept();
+    // The pictures from the list kept on the server and the changes since; nullopt when none is kept
+    // (listWasKept false), or it fails its check or is far behind.
+    std::optional<std::vector<ListedRow>> listFromKept(bool& listWasKept);
     // The pictures read whole and kept on the server; nullopt when they could not be kept.
     std::optional<ReadList> listAndKeep();
     ValueCipher::Place place(Table table, const QString& column, qint64 id) const;
